@@ -11,9 +11,6 @@
 #include "port/src/string.h"
 #include "src/qorArchive.h"
 
-// The largest name block the compression byte can announce (bits 4-7 = 15).
-const int kQorNameBlockLimit = 0xF0;
-
 struct qorArchiveEntry_t {
   int index;                // 0 for the first entry
   PortStreamUnit_t offset;  // of the header; a multiple of 64

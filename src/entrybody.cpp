@@ -8,9 +8,6 @@
 
 namespace {
 
-const int kErrIllegalParameter = 3;
-const int kErrInvalidFormat = 15;
-
 // Compares what is written to it with the next bytes of a stream of expected bytes, and
 // remembers whether everything matched; it never asks for more than the expected length.
 class qorCompareStream_t : public PortStream_t {
@@ -20,7 +17,7 @@ class qorCompareStream_t : public PortStream_t {
     SetWritable();
   }
   int Write(const void* aPtr, int aLength) override {
-    if (aLength < 0) Error(kErrIllegalParameter);
+    if (aLength < 0) Error(kPortErrIllegalParameter);
     if (same && aLength > remain) same = false;
     if (same) {
       unsigned char want[4096];
@@ -37,7 +34,7 @@ class qorCompareStream_t : public PortStream_t {
     return aLength;
   }
   int Read(void*, int) override { return 0; }
-  void Seek(PortStreamUnit_t, int) override { Error(kErrIllegalParameter); }
+  void Seek(PortStreamUnit_t, int) override { Error(kPortErrIllegalParameter); }
   PortStreamUnit_t GetPosition() override { return written; }
   PortStreamUnit_t GetLength() override { return written; }
   bool Matched() const { return same && remain == 0; }
@@ -52,7 +49,7 @@ class qorCompareStream_t : public PortStream_t {
 }  // namespace
 
 int qorDiscardStream_t::Write(const void*, int aLength) {
-  if (aLength < 0) Error(kErrIllegalParameter);
+  if (aLength < 0) Error(kPortErrIllegalParameter);
   size += aLength;
   return aLength;
 }
@@ -60,7 +57,7 @@ int qorDiscardStream_t::Write(const void*, int aLength) {
 int qorDiscardStream_t::Read(void*, int) { return 0; }
 
 void qorDiscardStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
-  if (aPos != 0 || aWherence != 2) Error(kErrIllegalParameter);
+  if (aPos != 0 || aWherence != 2) Error(kPortErrIllegalParameter);
 }
 
 bool ExpandEntryBody(qorArchiveReader_t& aReader, PortStream_t& aDst) {
@@ -74,7 +71,7 @@ bool ExpandEntryBody(qorArchiveReader_t& aReader, PortStream_t& aDst) {
   } catch (const char* text) {
     // Only the decoder's verdict on the payload is an answer; anything else (a disk that
     // fails to read) is a failure of the run and goes on to the handler in main.
-    if (strcmp(text, PortErrorGetMsg(kErrInvalidFormat).c_str()) != 0) throw;
+    if (PortErrorGetCode() != kPortErrInvalidFormat) throw;
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "port/src/filename.h"
+#include "src/linkoptions.h"
 
 namespace {
 

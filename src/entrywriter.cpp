@@ -11,9 +11,6 @@
 namespace {
 
 const uint8_t kBodyCompressed = 1;
-const int kErrIllegalFilename = 14;
-const int kErrInvalidFormat = 15;
-const int kErrRead = 9;
 
 void WriteHeader(PortStream_t& dst_strm, const qorStdFileHeader_t& header) {
   unsigned char bytes[kQorHeaderSize];
@@ -30,10 +27,10 @@ void PadEntry(PortStream_t& dst_strm, uint32_t entry_size) {
 // entry past the 2 GiB stream range cannot be held by the file, so it reads as a short file.
 PortStreamUnit_t EntryRest(PortStream_t& src_strm, const qorStdFileHeader_t& header, int skip) {
   if (header.fileSize < static_cast<uint32_t>(header.HeaderPartSize())) {
-    src_strm.Error(kErrInvalidFormat);
+    src_strm.Error(kPortErrInvalidFormat);
   }
   uint32_t rest = header.fileSize - static_cast<uint32_t>(skip);
-  if (rest > static_cast<uint32_t>(INT32_MAX)) src_strm.Error(kErrRead);
+  if (rest > static_cast<uint32_t>(INT32_MAX)) src_strm.Error(kPortErrRead);
   return static_cast<PortStreamUnit_t>(rest);
 }
 
@@ -43,9 +40,7 @@ int BuildNameBlock(const PortFilename_t& src_name, unsigned char block[kQorNameB
   // A name ending in a separator has no base name; an empty block would read as a nameless
   // entry, so the name is refused as a file name instead.
   if (base_name.GetLength() == 0) {
-    PortString_t& text = PortErrorGetStr();
-    text = "'" + src_name.GetNakedStr() + "'" + PortErrorGetMsg(kErrIllegalFilename);
-    PortErrorThrow(text);
+    PortErrorThrow("'" + src_name.GetNakedStr() + "'", kPortErrIllegalFilename);
   }
   // At least one zero byte follows the name, so readers find its end.
   int header_add_size = (base_name.GetLength() + 1 + kQorHeaderSize - 1) & ~(kQorHeaderSize - 1);
@@ -77,7 +72,7 @@ void WriteOwnHeaderFile(PortStream_t& dst_strm, PortStream_t& src_strm,
   header.Load(bytes);
   EntryRest(src_strm, header, header.HeaderPartSize());
   // The file's own name block is not body: the entry gets the name block this line asks for.
-  unsigned char own_name_block[kQorNameBlockMask];
+  unsigned char own_name_block[kQorNameBlockLimit];
   src_strm.ReadBuffer(own_name_block, header.NameBlockSize());
   NormalWrite(dst_strm, src_strm, src_name, header, token, comp_default, fname_default);
 }

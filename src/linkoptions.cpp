@@ -1,5 +1,7 @@
 #include "src/linkoptions.h"
 
+#include <cctype>
+
 #include "port/src/string.h"
 
 namespace {
@@ -57,4 +59,26 @@ bool CheckOptCompress(PortStringToken_t& token, bool comp) {
 bool CheckOptSetFileName(PortStringToken_t& token, bool opt_value) {
   return CheckOptSwitch(token, opt_value, "setfilename", "setfilename", "nosetfilename",
                         "nosetfilename", "Error : duplicate setfilename-options.");
+}
+
+uint32_t QorMagicCodeOfExt(const PortString_t& aExt) {
+  const int magic_length = 4;
+  uint32_t magic = 0;
+  for (int i = 0; i < magic_length && i + 1 < aExt.GetLength(); ++i) {
+    uint32_t ch = static_cast<unsigned char>(toupper(static_cast<unsigned char>(aExt[i + 1])));
+    magic |= ch << (8 * i);
+  }
+  return magic;
+}
+
+int QorMergeModeOfExt(const PortString_t& aExt) {
+  static const struct {
+    const char* ext;
+    int mode;
+  } kModes[] = {{".PB", kQorMergeArchive}, {".MB", kQorMergeOwnHeader}, {".TB", kQorMergeRaw},
+                 {".AB", kQorMergeOwnHeader}, {".TMX", kQorMergeOwnHeader}};
+  for (const auto& m : kModes) {
+    if (CaseCompare(aExt, m.ext) == 0) return m.mode;
+  }
+  return kQorMergePlain;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-const int kErrCreate = 6;
-
 void DeriveNames(const char* resp_name_p, const char* dst_name_p, PortFilename_t& resp_name,
                  PortFilename_t& dst_name) {
   resp_name.Set(resp_name_p);
@@ -30,9 +28,7 @@ void DeriveNames(const char* resp_name_p, const char* dst_name_p, PortFilename_t
 // the list before it is read.
 void RefuseOutputOverInput(const PortFilename_t& resp_name, const PortFilename_t& dst_name) {
   if (!qorFileIdentity_t(resp_name.GetFilename()).IsSameAs(dst_name.GetFilename())) return;
-  PortString_t& text = PortErrorGetStr();
-  text = dst_name.GetFilename() + PortErrorGetMsg(kErrCreate);
-  PortErrorThrow(text);
+  PortErrorThrow(dst_name.GetFilename(), kPortErrCreate);
 }
 
 }  // namespace

@@ -11,11 +11,10 @@
 
 #include <cstdint>
 
-#include "port/src/string.h"
-
 const int kQorHeaderSize = 16;
 const int kQorEntryAlign = 64;
-const int kQorNameBlockMax = 48;
+const int kQorNameBlockMax = 48;     // the largest name block qorLink writes (names of 47)
+const int kQorNameBlockLimit = 0xF0;  // the largest one the compression byte can announce
 const uint8_t kQorFileTypePlain = 0x01;
 const uint8_t kQorFileTypeEnd = 0xFF;
 const uint8_t kQorCompMask = 0x0F;       // compression bits 0-3: 0 stored, 1 compressed
@@ -53,22 +52,5 @@ struct qorEndFileHeader_t : qorStdFileHeader_t {
 inline int QorPadLength(uint32_t fileSize) {
   return (kQorEntryAlign - static_cast<int>(fileSize % kQorEntryAlign)) % kQorEntryAlign;
 }
-
-// How a listed file goes into the archive, chosen from its extension.
-enum qorMergeMode_t {
-  kQorMergeOwnHeader = 0,  // starts with its own 16-byte header: kept, body stored or compressed
-  kQorMergeArchive = 1,    // an archive: its entries copied unchanged up to its end record
-  kQorMergeRaw = 2,        // copied byte for byte, no header
-  kQorMergePlain = 3,      // plain data: a new header, body stored or compressed
-};
-
-// What qorLink derives from a listed file's extension (dot included, as
-// PortFilename_t::GetExtName gives it; empty without one):
-// the magic code of a plain file: the first four characters after the dot, upper-cased
-// (toupper), in file order, the remaining bytes zero;
-uint32_t QorMagicCodeOfExt(const PortString_t& aExt);
-// the merge mode, compared ignoring case: ".PB" 1 (archive), ".MB" ".AB" ".TMX" 0 (own
-// header), ".TB" 2 (raw copy), anything else 3 (plain file).
-int QorMergeModeOfExt(const PortString_t& aExt);
 
 #endif

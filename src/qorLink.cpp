@@ -1,5 +1,4 @@
 // qorLink: links the data files listed in a response file into one archive.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,14 +18,6 @@ void usage() {
   fputs("\n  usage: qorLink [options] respfile.ext<cr>\n\n  options:\n"
         "    -o or --output, <file> : set output filename <file>.\n\n",
         stderr);
-}
-
-void ErrorPrintf(const char* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  vfprintf(stdout, fmt, args);
-  va_end(args);
-  putc('\n', stdout);
 }
 
 int main(int argc, char** argv) {

@@ -1,12 +1,12 @@
 #include "src/responsefile.h"
 
+#include "port/src/error.h"
 #include "port/src/filename.h"
 #include "port/src/filestream.h"
 #include "src/entrywriter.h"
+#include "src/linkoptions.h"
 
 namespace {
-
-const int kErrOpen = 7;
 
 void ApplyDirective(const PortString_t& first_word, const char* resp_name_p,
                     qorDirectiveState_t& state) {
@@ -35,7 +35,7 @@ void LinkFile(PortStringToken_t& token, PortStream_t& dst_strm,
   PortFileStream_t src_strm;
   src_strm.ReadOpen(src_name.GetFilename());
   // Copying the archive into itself would read what this very run is writing.
-  if (archive.IsSameAs(src_name.GetFilename())) src_strm.Error(kErrOpen);
+  if (archive.IsSameAs(src_name.GetFilename())) src_strm.Error(kPortErrOpen);
   token.erase(0);
   WriteEntry(dst_strm, src_strm, src_name, QorMergeModeOfExt(ext), token, state.comp_default,
              state.fname_default);

@@ -52,6 +52,13 @@ TEST(ItemArray, GrowsLinearlyByThirtyTwoZeroFilledSlots) {
   EXPECT_EQ(fresh, 0);
   EXPECT_EQ(a[0], 7);
   EXPECT_TRUE(log.empty());
+
+  // A derived class's own grow count, declared as the base declares it, is the one used.
+  struct ByFive : TItemArrayTemplate<int32_t> {
+    int GetGrowCount() override { return 5; }
+  } five;
+  for (int i = 0; i < 6; ++i) five.Add() = i;
+  EXPECT_EQ(five.GetCapacity(), 10);
 }
 
 TEST(ItemArray, SetCapacityNeverShrinksEmptiesAtZeroAndReportsImpossibleBlocks) {
@@ -73,7 +80,7 @@ TEST(ItemArray, SetCapacityNeverShrinksEmptiesAtZeroAndReportsImpossibleBlocks) 
   // A block that cannot exist is reported, not allocated short: 4 items of 2^63 bytes
   // would wrap to a request for 0 bytes.
   struct Huge : TItemArray {
-    size_t GetElementSize() const override { return SIZE_MAX / 2 + 1; }
+    size_t GetElementSize() override { return SIZE_MAX / 2 + 1; }
   } huge;
   EXPECT_EQ(huge.SetCapacity(4, 1), 0);
   EXPECT_EQ(huge.GetCapacity(), 0);

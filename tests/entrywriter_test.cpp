@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "port/src/string.h"
+#include "src/linkoptions.h"
 #include "src/linkrun.h"
 #include "tests/support/linkfixture.h"
 #include "tests/support/teststream.h"

@@ -23,7 +23,8 @@ void TItemArray::Assign(const TItemArray& aSrc) {
   // The copy uses this array's item size; bounding it by aSrc's block keeps an array of
   // smaller items from being read past its end.
   size_t want = Bytes(FCount, GetElementSize());
-  size_t have = Bytes(aSrc.FCount, aSrc.GetElementSize());
+  // The declared GetElementSize is not const; asking it changes nothing.
+  size_t have = Bytes(aSrc.FCount, const_cast<TItemArray&>(aSrc).GetElementSize());
   size_t len = want < have ? want : have;
   if (len > 0) memcpy(FBuffer, aSrc.FBuffer, len);
 }

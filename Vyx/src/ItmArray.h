@@ -8,7 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// The virtual operations keep their declared signatures and slot order (GetGrowCount,
+// Release, the destructor, Assign, GetElementSize, ForceInitialize), so that a derived class
+// written against them overrides them.
 class TItemArray {
+ protected:
+  // Items are added this many slots at a time.
+  virtual int GetGrowCount() { return 32; }
+  // Items [start, end) are about to be dropped and are still in place.
+  virtual void Release(int start, int end);
+
  public:
   TItemArray() : FCapacity(0), FCount(0), FBuffer(nullptr) {}
   virtual ~TItemArray();
@@ -18,7 +27,7 @@ class TItemArray {
   // Byte-copies aSrc's items over this array's, giving it aSrc's count; only the items
   // beyond that count are released. Never reads past aSrc's block, whatever its item size.
   virtual void Assign(const TItemArray& aSrc);
-  virtual size_t GetElementSize() const = 0;
+  virtual size_t GetElementSize() = 0;
   // Forgets the block without releasing it, for a caller that has taken the block over.
   virtual void ForceInitialize();
 
@@ -54,12 +63,8 @@ class TItemArray {
   void ResetCount();
 
  protected:
-  virtual int GetGrowCount() const { return 32; }
-  // Items [start, end) are about to be dropped and are still in place.
-  virtual void Release(int start, int end);
-
   void* GetBuffer() const { return FBuffer; }
-  void* GetItemPtr(int n) const {
+  void* GetItemPtr(int n) {
     return FBuffer + static_cast<ptrdiff_t>(n) * static_cast<ptrdiff_t>(GetElementSize());
   }
   // Appends one item, growing by one step when full; its bytes are left as they are.
@@ -79,8 +84,8 @@ class TItemArrayTemplate : public TItemArray {
  public:
   ~TItemArrayTemplate() override {}
 
-  T& operator[](int n) { return *static_cast<T*>(GetItemPtr(n)); }
-  const T& operator[](int n) const { return *static_cast<const T*>(GetItemPtr(n)); }
+  T& operator[](int n) { return reinterpret_cast<T*>(FBuffer)[n]; }
+  const T& operator[](int n) const { return reinterpret_cast<const T*>(FBuffer)[n]; }
   // Appends an item whose bytes are not initialised.
   T& Add() { return *static_cast<T*>(NewEntry()); }
 
@@ -102,7 +107,7 @@ class TItemArrayTemplate : public TItemArray {
   }
 
  protected:
-  size_t GetElementSize() const override { return sizeof(T); }
+  size_t GetElementSize() override { return sizeof(T); }
 };
 
 #endif

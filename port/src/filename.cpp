@@ -2,10 +2,6 @@
 
 #include "port/src/error.h"
 
-namespace {
-const int IllegalFilename = 14;
-}
-
 void PortFilename_t::Set(const PortString_t& aStr) {
   nakedStr = aStr;
   filenameStr = aStr;
@@ -67,7 +63,5 @@ void PortFilename_t::DefaultExt(const PortString_t& aExt) {
 }
 
 void PortFilename_t::Error() {
-  PortString_t& message = PortErrorGetStr();
-  message = "'" + nakedStr + "'" + PortErrorGetMsg(IllegalFilename);
-  PortErrorThrow(message);
+  PortErrorThrow("'" + nakedStr + "'", kPortErrIllegalFilename);
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "port/src/error.h"
+
 PortFileStream_t::PortFileStream_t() : fileHandle(nullptr) {}
 
 PortFileStream_t::~PortFileStream_t() {
@@ -17,7 +19,7 @@ void PortFileStream_t::WriteOpen(const PortString_t& aFilename) {
   Close();
   filename.Set(aFilename);
   fileHandle = std::fopen(filename.GetFilename().c_str(), "wb+");
-  if (fileHandle == nullptr) Error(6);
+  if (fileHandle == nullptr) Error(kPortErrCreate);
   SetWritable();
 }
 
@@ -25,12 +27,12 @@ void PortFileStream_t::ReadOpen(const PortString_t& aFilename) {
   Close();
   filename.Set(aFilename);
   fileHandle = std::fopen(filename.GetFilename().c_str(), "rb");
-  if (fileHandle == nullptr) Error(7);
+  if (fileHandle == nullptr) Error(kPortErrOpen);
   // Linux opens a directory for reading; its reads would only fail later, without saying why.
   struct stat info;
   if (fstat(fileno(fileHandle), &info) != 0 || S_ISDIR(info.st_mode)) {
     CloseHandle();
-    Error(7);
+    Error(kPortErrOpen);
   }
   SetReadable();
 }
@@ -48,7 +50,7 @@ void PortFileStream_t::Close() {
   const bool writing = CanWrite();
   // fclose flushes the last buffered bytes; losing them silently would pass a truncated
   // file off as complete.
-  if (!CloseHandle() && writing) Error(8);
+  if (!CloseHandle() && writing) Error(kPortErrWrite);
   filename.Clear();
 }
 
@@ -60,36 +62,36 @@ const PortString_t& PortFileStream_t::GetDescription() const {
 
 int PortFileStream_t::Write(const void* aPtr, int aLength) {
   CheckWritable();
-  if (aLength < 0) Error(3);
+  if (aLength < 0) Error(kPortErrIllegalParameter);
   // A file written past the signed 32-bit unit could not be measured or read back by any
   // stream, so the write that would cross it is refused like a position beyond it. A pipe
   // has no position (ftello fails) and nothing to read back; it takes any amount.
   const off_t position = ftello(fileHandle);
-  if (position > INT32_MAX - static_cast<off_t>(aLength)) Error(12);
+  if (position > INT32_MAX - static_cast<off_t>(aLength)) Error(kPortErrFileOpInvalid);
   const size_t written = std::fwrite(aPtr, 1, static_cast<size_t>(aLength), fileHandle);
-  if (std::ferror(fileHandle)) Error(8);
+  if (std::ferror(fileHandle)) Error(kPortErrWrite);
   return static_cast<int>(written);
 }
 
 int PortFileStream_t::Read(void* aPtr, int aLength) {
   CheckReadable();
-  if (aLength < 0) Error(3);
+  if (aLength < 0) Error(kPortErrIllegalParameter);
   const size_t got = std::fread(aPtr, 1, static_cast<size_t>(aLength), fileHandle);
-  if (std::ferror(fileHandle)) Error(9);
+  if (std::ferror(fileHandle)) Error(kPortErrRead);
   return static_cast<int>(got);
 }
 
 void PortFileStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
-  if (fileHandle == nullptr) Error(12);
-  if (fseeko(fileHandle, aPos, aWherence) != 0) Error(13);
+  if (fileHandle == nullptr) Error(kPortErrFileOpInvalid);
+  if (fseeko(fileHandle, aPos, aWherence) != 0) Error(kPortErrFileOpFail);
 }
 
 PortStreamUnit_t PortFileStream_t::GetPosition() {
-  if (fileHandle == nullptr) Error(12);
+  if (fileHandle == nullptr) Error(kPortErrFileOpInvalid);
   // Beyond the signed 32-bit unit a position would come back truncated, so it is refused
   // the same way as a failed ftell.
   const off_t position = ftello(fileHandle);
-  if (position < 0 || position > INT32_MAX) Error(12);
+  if (position < 0 || position > INT32_MAX) Error(kPortErrFileOpInvalid);
   return static_cast<PortStreamUnit_t>(position);
 }
 
@@ -99,6 +101,6 @@ PortStreamUnit_t PortFileStream_t::GetLength() {
   const off_t end = ftello(fileHandle);
   // The position is restored before a too-large length is refused, so the stream stays usable.
   Seek(here, 0);
-  if (end < 0 || end > INT32_MAX) Error(12);
+  if (end < 0 || end > INT32_MAX) Error(kPortErrFileOpInvalid);
   return static_cast<PortStreamUnit_t>(end);
 }

@@ -55,14 +55,14 @@ void PortMemoryStream_t::NewChunk(PortStreamUnit_t aSize) {
 }
 
 void PortMemoryStream_t::PrevChunk() {
-  if (currentChunk == nullptr || currentChunk->prev == nullptr) PortErrorThrow(2);
+  if (currentChunk == nullptr || currentChunk->prev == nullptr) PortErrorThrow(kPortErrProgram);
   currentChunk = currentChunk->prev;
   chunkTopPos -= currentChunk->size;
   pos = chunkTopPos;
 }
 
 void PortMemoryStream_t::NextChunk() {
-  if (currentChunk == nullptr || currentChunk->next == nullptr) PortErrorThrow(2);
+  if (currentChunk == nullptr || currentChunk->next == nullptr) PortErrorThrow(kPortErrProgram);
   chunkTopPos += currentChunk->size;
   pos = chunkTopPos;
   currentChunk = currentChunk->next;
@@ -89,9 +89,9 @@ void PortMemoryStream_t::Free() {
 
 int PortMemoryStream_t::Write(const void* aPtr, int aLength) {
   if (aLength == 0) return 0;
-  if (aLength < 0) Error(3);
+  if (aLength < 0) Error(kPortErrIllegalParameter);
   // The length must stay within the signed 32-bit unit; refuse before anything changes.
-  if (static_cast<int64_t>(pos) + aLength > INT32_MAX) Error(3);
+  if (static_cast<int64_t>(pos) + aLength > INT32_MAX) Error(kPortErrIllegalParameter);
   const unsigned char* src = static_cast<const unsigned char*>(aPtr);
   PortStreamUnit_t remain = aLength;
 
@@ -134,7 +134,7 @@ int PortMemoryStream_t::Write(const void* aPtr, int aLength) {
 
 int PortMemoryStream_t::Read(void* aPtr, int aLength) {
   if (aLength == 0) return 0;
-  if (aLength < 0) Error(3);
+  if (aLength < 0) Error(kPortErrIllegalParameter);
   unsigned char* dst = static_cast<unsigned char*>(aPtr);
   int count = 0;
   while (count < aLength && pos < size) {
@@ -161,7 +161,7 @@ void PortMemoryStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
     case 2: target = static_cast<int64_t>(GetLength()) - aPos; break;
     default: return;
   }
-  if (target < 0 || target > GetLength()) PortErrorThrow(3);
+  if (target < 0 || target > GetLength()) PortErrorThrow(kPortErrIllegalParameter);
   if (GetLength() == 0) return;
   while (target < chunkTopPos) PrevChunk();
   while (target > chunkTopPos + currentChunk->size) NextChunk();

@@ -10,11 +10,6 @@ namespace {
 
 const int kHashBuckets = 256;
 const int kNoId = -1;
-// Error codes of the table raised here.
-const int kProgramError = 2;
-const int kIllegalParameter = 3;
-const int kNoStream = 12;
-const int kInvalidFormat = 15;
 // Every ID item takes this many bytes, which bounds the IDs a stream can have given out.
 const PortStreamUnit_t kIdBytes = 4;
 
@@ -35,7 +30,7 @@ PortSerialize_t::PortSerialize_t() : version(0), flag(0), strm(nullptr) {
 void PortSerialize_t::Error(int aCause) { PortErrorThrow(aCause); }
 
 PortStream_t& PortSerialize_t::Stream() {
-  if (strm == nullptr) Error(kNoStream);
+  if (strm == nullptr) Error(kPortErrFileOpInvalid);
   return *strm;
 }
 
@@ -95,12 +90,12 @@ int PortSerializeWriter_t::Write(double aData) { return Write(&aData, sizeof aDa
 // long is 4 bytes in the stream layout, narrower than here; a value that would not come
 // back is refused rather than cut.
 int PortSerializeWriter_t::Write(unsigned long aData) {
-  if (aData > UINT32_MAX) Error(kIllegalParameter);
+  if (aData > UINT32_MAX) Error(kPortErrIllegalParameter);
   return Write(static_cast<uint32_t>(aData));
 }
 
 int PortSerializeWriter_t::Write(long aData) {
-  if (aData < INT32_MIN || aData > INT32_MAX) Error(kIllegalParameter);
+  if (aData < INT32_MIN || aData > INT32_MAX) Error(kPortErrIllegalParameter);
   return Write(static_cast<int32_t>(aData));
 }
 
@@ -143,7 +138,7 @@ void PortSerializeWriter_t::WriteFourcc(PortFourcc_t aId, bool aOnVerbose) {
 }
 
 void PortSerializeWriter_t::Term() {
-  if (unresolveCount != 0) Error(kProgramError);
+  if (unresolveCount != 0) Error(kPortErrProgram);
 }
 
 int PortSerializeReader_t::Read(void* aBuffPtr, int aSize) {
@@ -205,11 +200,11 @@ int PortSerializeReader_t::ReadPtrID(PortSerializePtrID_t& aId) { return Read(aI
 // one of them, so a larger ID cannot come from a writer. Refusing it keeps a few hostile
 // bytes from demanding a registry of gigabytes; anything else is reached in one allocation.
 void PortSerializeReader_t::ExtendTo(PortSerializePtrID_t aId) {
-  if (aId < 0) Error(kInvalidFormat);
+  if (aId < 0) Error(kPortErrInvalidFormat);
   int count = ptrList.GetCount();
   if (aId < count) return;
   if (aId > count) {
-    if (strm != nullptr && aId > strm->GetLength() / kIdBytes) Error(kInvalidFormat);
+    if (strm != nullptr && aId > strm->GetLength() / kIdBytes) Error(kPortErrInvalidFormat);
     if (!ptrList.GrowFor(static_cast<int64_t>(aId) + 1)) throw std::bad_alloc();
   }
   while (ptrList.GetCount() <= aId) AddPtr(nullptr);
@@ -255,7 +250,7 @@ void PortSerializeReader_t::CheckFourcc(PortFourcc_t aId, bool aOnVerbose) {
   if (!TagActive(aOnVerbose)) return;
   PortFourcc_t tag;
   Read(tag);
-  if (tag != aId) Error(kInvalidFormat);
+  if (tag != aId) Error(kPortErrInvalidFormat);
 }
 
 void PortSerializeReader_t::Term() {
@@ -270,5 +265,5 @@ void PortSerializeReader_t::Term() {
     }
     SetUserData(id, nullptr);
   }
-  if (unresolved) Error(kInvalidFormat);
+  if (unresolved) Error(kPortErrInvalidFormat);
 }

@@ -24,27 +24,25 @@ const PortString_t& PortStream_t::GetDescription() const {
 }
 
 void PortStream_t::CheckWritable() {
-  if (!CanWrite()) Error(10);
+  if (!CanWrite()) Error(kPortErrNotWritable);
 }
 
 void PortStream_t::CheckReadable() {
-  if (!CanRead()) Error(11);
+  if (!CanRead()) Error(kPortErrNotReadable);
 }
 
 void PortStream_t::Error(int aErrorNum) {
-  PortString_t& cause = PortErrorGetStr();
-  cause = GetDescription() + PortErrorGetMsg(aErrorNum);
-  PortErrorThrow(cause);
+  PortErrorThrow(GetDescription(), aErrorNum);
 }
 
 void PortStream_t::WriteBuffer(const void* aPtr, PortStreamUnit_t aLength) {
   CheckWritable();
-  if (Write(aPtr, aLength) != aLength) Error(8);
+  if (Write(aPtr, aLength) != aLength) Error(kPortErrWrite);
 }
 
 void PortStream_t::ReadBuffer(void* aPtr, PortStreamUnit_t aLength) {
   CheckReadable();
-  if (Read(aPtr, aLength) != aLength) Error(9);
+  if (Read(aPtr, aLength) != aLength) Error(kPortErrRead);
 }
 
 void PortStream_t::CopyFrom(PortStream_t& aSrc, PortStreamUnit_t aLeng) {

@@ -15,6 +15,11 @@ class PortStream_t : public PortResource_t {
   PortStream_t() : flags(0) {}
   virtual ~PortStream_t() {}
 
+ protected:
+  // The first slot after the destructor, as declared: the text naming the stream in errors.
+  virtual const PortString_t& GetDescription() const;  // "<PortStream_t super-class>"
+
+ public:
   // Stores up to aLength bytes at the position and returns the count stored.
   virtual int Write(const void* aPtr, int aLength) = 0;
   // Copies up to aLength bytes from the position; a short count means the data ended.
@@ -47,7 +52,6 @@ class PortStream_t : public PortResource_t {
   PortStream_t& operator<<(double aFloatValue);       // "%f"
 
  protected:
-  virtual const PortString_t& GetDescription() const;  // "<PortStream_t super-class>"
   void SetWritable() { flags |= 1; }
   void SetReadable() { flags |= 2; }
   void ResetWritable() { flags &= ~1u; }

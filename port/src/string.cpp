@@ -18,20 +18,17 @@ namespace {
 // Constant-initialised, so it is usable before any dynamic initialiser runs.
 PortStringData_t nullString = {0, 0, 1, {0}};
 
-const int MemoryNotEnough = 4;
-const int IllegalParameter = 3;
-
 // Room for aLength characters by the capacity rule, refCount 1, empty content. The block is
 // sized in 64 bits so that lengths near INT_MAX are refused instead of wrapping around.
 PortStringData_t* NewBody(int aLength) {
   const long long capacity = (static_cast<long long>(aLength) + 31) & ~15LL;
   if (aLength < 0 || capacity > INT_MAX) {
-    PortErrorThrow(MemoryNotEnough);
+    PortErrorThrow(kPortErrMemory);
   }
   char* block = new (std::nothrow)
       char[offsetof(PortStringData_t, p) + static_cast<size_t>(capacity) + 1];
   if (block == nullptr) {
-    PortErrorThrow(MemoryNotEnough);
+    PortErrorThrow(kPortErrMemory);
   }
   PortStringData_t* body = new (block) PortStringData_t;
   body->refCount = 1;
@@ -49,7 +46,7 @@ bool IsPrivate(const PortStringData_t* aBody) {
 int SumLength(int aLeng1, int aLeng2) {
   const long long sum = static_cast<long long>(aLeng1) + aLeng2;
   if (sum > INT_MAX) {
-    PortErrorThrow(MemoryNotEnough);
+    PortErrorThrow(kPortErrMemory);
   }
   return static_cast<int>(sum);
 }
@@ -174,7 +171,7 @@ PortString_t::PortString_t(const PORT_char_t* aStr, int aLeng) : data(nullptr) {
 
 PortString_t::PortString_t(char aCh, int aRepLeng) : data(nullptr) {
   if (aRepLeng <= 0) {
-    PortErrorThrow(IllegalParameter);
+    PortErrorThrow(kPortErrIllegalParameter);
   }
   Alloc(aRepLeng);
   memset(data->p, aCh, static_cast<size_t>(aRepLeng));
@@ -474,7 +471,7 @@ PortString_t PortString_t::Format(const PORT_char_t* aStr, ...) {
   if (length < 0) {
     // An encoding error (or a text beyond INT_MAX): no buffer size would help, and growing
     // the buffer on every failure would never end.
-    PortErrorThrow(IllegalParameter);
+    PortErrorThrow(kPortErrIllegalParameter);
   }
   if (static_cast<size_t>(length) < sizeof local_buffer) {
     return PortString_t(local_buffer, length);

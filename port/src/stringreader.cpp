@@ -4,9 +4,10 @@
 #include <climits>
 #include <new>
 
+#include "port/src/error.h"
+
 namespace {
 const int kInitialBufferSize = 1024;
-const int kReadErrorCode = 9;
 const PORT_char_t kLineFeed = 10;
 const PORT_char_t kCarriageReturn = 13;
 }  // namespace
@@ -32,7 +33,7 @@ void PortStringReader_t::ReadStream(int index, int size) {
   if (got > l) got = l;
   streamLeft_ -= got;
   activeSize_ += got;
-  if (got != l) stream_->Error(kReadErrorCode);
+  if (got != l) stream_->Error(kPortErrRead);
 }
 
 void PortStringReader_t::ExpandBuffer() {

@@ -2,14 +2,9 @@
 // and the characters up to the first NUL).
 #include <memory>
 
+#include "port/src/error.h"
 #include "port/src/serialize.h"
 #include "port/src/string.h"
-
-namespace {
-
-const int kInvalidFormat = 15;
-
-}  // namespace
 
 void PortString_t::Write(PortSerializeWriter_t& aWriter) {
   aWriter.Write(static_cast<int>(GetLength()));
@@ -23,7 +18,7 @@ void PortString_t::Read(PortSerializeReader_t& aReader) {
   // The length field decides an allocation, so it must be one the stream could back up.
   PortStream_t* strm = aReader.GetStream();
   if (length < 0 || length > strm->GetLength() - strm->GetPosition()) {
-    aReader.Error(kInvalidFormat);
+    aReader.Error(kPortErrInvalidFormat);
   }
   // Zeroed: a text record shorter than the length (a string holding a NUL) leaves no
   // undefined bytes in the string.

@@ -20,7 +20,6 @@
 
 namespace {
 
-const int kInvalidFormat = 15;
 const int kHistory = 1024;                 // the farthest an sd copy may reach back
 const int kMaxDirective = 3 + 0xFFFF;      // directive byte, long length, 65535 data bytes
 const int kMaxOutput = 2 * 0xFFFF;         // a word directive of 65535 units
@@ -29,7 +28,7 @@ const int kOutBlock = 0x40000;
 const int kShort = 32;                     // lengths copied with fixed-size moves
 const int kSlack = 64;                     // fixed-size moves may run this far past their end
 
-[[noreturn]] void invalid() { PortErrorThrow(kInvalidFormat); }
+[[noreturn]] void invalid() { PortErrorThrow(kPortErrInvalidFormat); }
 
 // Copies aLeng bytes from aOffset back; an overlapping copy repeats the last aOffset bytes.
 // Below 16 the first period-multiple of at least 16 bytes goes byte by byte; from there on

@@ -1,10 +1,10 @@
-#include "src/qorArchive.h"
+#include "src/linkoptions.h"
 
 #include "gtest/gtest.h"
 
 namespace {
 
-TEST(QorArchive, MergeModeByExtensionIgnoringCase) {
+TEST(LinkOptions, MergeModeByExtensionIgnoringCase) {
   struct Case {
     const char* ext;
     int merge_mode;
