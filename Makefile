@@ -7,7 +7,7 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp)))
 
-.PHONY: all build test test-plain test-asan demo bench fuzz clean
+.PHONY: all build test test-plain test-asan demo bench fuzz clean mutants test-share
 
 all: build
 
@@ -47,5 +47,18 @@ fuzz:
 	    build-fuzz/corpus/$$target fuzz/corpus/$$target || exit 1; \
 	done
 
+# The mutation gate (not part of test or CI): every mutant of tests/mutants.txt must be killed.
+mutants:
+	tests/mutants.sh
+
+# Test lines (tests/, fuzz/) as a share of all lines, bench/ aside; blank and comment lines
+# do not count.
+test-share:
+	@count() { xargs -r cat | grep -cvE '^\s*(//.*|#.*|/?\*.*)?$$'; }; \
+	files=$$(git ls-files -co --exclude-standard); \
+	t=$$(echo "$$files" | grep -E '^(tests|fuzz)/.*\.(cpp|h|sh|py)$$' | count); \
+	c=$$(echo "$$files" | grep -E '\.(cpp|h)$$' | grep -vE '^(tests|fuzz|bench)/' | count); \
+	echo "tests $$t lines, code $$c lines: tests are $$((100 * t / (t + c)))% of all"
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-mutants
