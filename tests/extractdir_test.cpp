@@ -43,13 +43,18 @@ TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
   tmp.Put("out/keep", "");
   ASSERT_EQ(symlink((tmp / "outside/victim").c_str(), (tmp / "out/a.dat").c_str()), 0);
   ASSERT_EQ(symlink((tmp / "outside").c_str(), (tmp / "out/0001").c_str()), 0);
+  // A dangling link: following it would create a file outside.
+  ASSERT_EQ(symlink((tmp / "outside/planted").c_str(), (tmp / "out/c.dat").c_str()), 0);
   qorExtractDir_t dir((tmp / "out").c_str(), true);
-  PortFileStream_t strm;
-  dir.Create(strm, "a.dat");
-  strm.WriteBuffer("new", 3);
-  strm.Close();
+  for (const char* name : {"a.dat", "c.dat"}) {
+    PortFileStream_t strm;
+    dir.Create(strm, name);
+    strm.WriteBuffer("new", 3);
+    strm.Close();
+    EXPECT_EQ(ReadBytes(tmp / (std::string("out/") + name)), "new");
+  }
   EXPECT_EQ(ReadBytes(tmp / "outside/victim"), "precious");
-  EXPECT_EQ(ReadBytes(tmp / "out/a.dat"), "new");
+  EXPECT_FALSE(FileExists(tmp / "outside/planted"));
 
   dir.Place(0, "b");
   EXPECT_EQ(FailureText([&] { dir.Place(1, "b"); }),
