@@ -1,26 +1,41 @@
 #include "port/src/resource.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 // Release(true) ends the process with this status, whatever the anchors held.
 const int kReleaseExitStatus = 3;
+
+// One lock over the anchor stack and every list: resources are made and destroyed by worker
+// threads too. Recursive, because releasing an anchor destroys resources that unregister.
+std::recursive_mutex& StackLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 }  // namespace
 
 PortResourceAnchor_t* PortResourceAnchor_t::current = nullptr;
 
 PortResourceAnchor_t* PortResourceAnchor_t::GetCurrent() {
+  std::lock_guard<std::recursive_mutex> hold(StackLock());
   return current != nullptr ? current : NewAnchor();
 }
 
-PortResourceAnchor_t* PortResourceAnchor_t::NewAnchor() { return new PortResourceAnchor_t(); }
+PortResourceAnchor_t* PortResourceAnchor_t::NewAnchor() {
+  std::lock_guard<std::recursive_mutex> hold(StackLock());
+  return new PortResourceAnchor_t();
+}
 
 void PortResourceAnchor_t::Release(bool aExit) {
-  if (!aExit) {
-    delete current;  // its destructor makes the enclosing anchor current
-    return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(StackLock());
+    if (!aExit) {
+      delete current;  // its destructor makes the enclosing anchor current
+      return;
+    }
+    while (current != nullptr) delete current;
   }
-  while (current != nullptr) delete current;
   std::exit(kReleaseExitStatus);
 }
 
@@ -66,8 +81,13 @@ void PortResourceAnchor_t::Unregist(PortResource_t& aRes) {
   --count;
 }
 
-PortResource_t::PortResource_t() : anchor(PortResourceAnchor_t::GetCurrent()) {
+PortResource_t::PortResource_t() {
+  std::lock_guard<std::recursive_mutex> hold(StackLock());
+  anchor = PortResourceAnchor_t::GetCurrent();
   anchor->Regist(*this);
 }
 
-PortResource_t::~PortResource_t() { anchor->Unregist(*this); }
+PortResource_t::~PortResource_t() {
+  std::lock_guard<std::recursive_mutex> hold(StackLock());
+  anchor->Unregist(*this);
+}

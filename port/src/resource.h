@@ -1,7 +1,8 @@
 // Resource anchors: every PortResource_t registers with the innermost anchor when it is
 // made and unregisters when it is destroyed. Releasing an anchor deletes the resources still
 // registered with it, newest first, after releasing the anchors opened inside it.
-// Anchors form a stack whose top is PortResourceAnchor_t::current.
+// Anchors form a stack whose top is PortResourceAnchor_t::current; one process-wide lock
+// keeps the stack and the lists whole when threads make and destroy resources.
 #ifndef PORT_RESOURCE_H
 #define PORT_RESOURCE_H
 

@@ -38,8 +38,10 @@ PortStringData_t* NewBody(int aLength) {
   return body;
 }
 
+// A count of 1 is our own reference: no other thread can add one without holding a string
+// that shares the body, so the test needs no stronger ordering.
 bool IsPrivate(const PortStringData_t* aBody) {
-  return aBody != &nullString && aBody->refCount == 1;
+  return aBody != &nullString && __atomic_load_n(&aBody->refCount, __ATOMIC_RELAXED) == 1;
 }
 
 // The length of two runs together; a sum beyond INT_MAX cannot be held by any body.
@@ -58,8 +60,13 @@ bool LiesInside(const PORT_char_t* aStr, const PortStringData_t* aBody) {
 
 }  // namespace
 
+void PortStringData_t::Attach() {
+  if (this != &nullString) __atomic_add_fetch(&refCount, 1, __ATOMIC_RELAXED);
+}
+
 void PortStringData_t::Detach() {
-  if (--refCount == 0 && this != &nullString) {
+  // Acquire-release: the thread that frees the body sees every write made through it.
+  if (this != &nullString && __atomic_sub_fetch(&refCount, 1, __ATOMIC_ACQ_REL) == 0) {
     delete[] reinterpret_cast<char*>(this);
   }
 }
@@ -97,7 +104,7 @@ void PortString_t::Realloc(int aLength) {
 }
 
 void PortString_t::Individualize() {
-  if (data == &nullString || data->refCount <= 1) {
+  if (data == &nullString || __atomic_load_n(&data->refCount, __ATOMIC_RELAXED) <= 1) {
     return;
   }
   PortStringData_t* body = NewBody(data->length);

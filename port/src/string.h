@@ -1,6 +1,7 @@
 // PortString_t: the one string type. An object is a single pointer to a shared,
 // reference-counted body (copy on write); every empty string shares one static body
-// that is never written nor freed. A body made for n characters has room for
+// that is never written nor freed. Counts change atomically, so strings that share a body
+// may live in different threads; one string object is used by one thread at a time. A body made for n characters has room for
 // 16 * (n / 16 rounded up + 1) characters: 16 to 31 spare, linear growth, no doubling.
 #ifndef PORT_STRING_H
 #define PORT_STRING_H
@@ -21,7 +22,7 @@ struct PortStringData_t {
   PORT_s32_t allocLength;
   PORT_char_t p[1];
 
-  void Attach() { ++refCount; }
+  void Attach();  // the shared empty body is not counted: it is never written
   void Detach();  // frees the body when the count reaches 0, never the shared empty body
 };
 
