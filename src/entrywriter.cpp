@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "port/src/error.h"
-#include "port/src/memorystream.h"
 #include "qorCompress/src/qorCompress.h"
 #include "src/linkoptions.h"
 
@@ -54,27 +53,23 @@ int BuildNameBlock(const PortFilename_t& src_name, unsigned char block[kQorNameB
   return header_add_size;
 }
 
-void WritePlainFile(PortStream_t& dst_strm, PortStream_t& src_strm, PortFilename_t& src_name,
-                    PortStringToken_t& token, bool comp_default, bool fname_default) {
-  qorStdFileHeader_t header = {};
-  header.fileType = kQorFileTypePlain;
-  header.fileSize = static_cast<uint32_t>(src_strm.GetLength()) + kQorHeaderSize;
-  header.magicCode = QorMagicCodeOfExt(src_name.GetExtName());
-  NormalWrite(dst_strm, src_strm, src_name, header, token, comp_default, fname_default);
-}
-
-void WriteOwnHeaderFile(PortStream_t& dst_strm, PortStream_t& src_strm,
-                        PortFilename_t& src_name, PortStringToken_t& token, bool comp_default,
-                        bool fname_default) {
-  unsigned char bytes[kQorHeaderSize];
-  src_strm.ReadBuffer(bytes, kQorHeaderSize);
-  qorStdFileHeader_t header;
-  header.Load(bytes);
-  EntryRest(src_strm, header, header.HeaderPartSize());
-  // The file's own name block is not body: the entry gets the name block this line asks for.
-  unsigned char own_name_block[kQorNameBlockLimit];
-  src_strm.ReadBuffer(own_name_block, header.NameBlockSize());
-  NormalWrite(dst_strm, src_strm, src_name, header, token, comp_default, fname_default);
+// The line's options applied to an entry whose header and body position are known.
+void PrepareNormal(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_default,
+                   bool fname_default) {
+  qorStdFileHeader_t& header = aEntry.header;
+  int id = header.userId;
+  if (CheckOptUserId(token, id)) header.userId = static_cast<uint16_t>(id);
+  aEntry.nameBlockSize = 0;
+  if (CheckOptSetFileName(token, fname_default)) {
+    aEntry.nameBlockSize = BuildNameBlock(aEntry.srcName, aEntry.nameBlock);
+  }
+  aEntry.bodySize = EntryRest(*aEntry.src, header, header.HeaderPartSize());
+  const uint8_t org_comp = header.compression & kQorCompMask;
+  // A body its own header marks compressed is taken over unchanged, never compressed again.
+  aEntry.compress = org_comp == 0 && CheckOptCompress(token, comp_default);
+  header.compression = static_cast<uint8_t>(aEntry.nameBlockSize |
+                                            (aEntry.compress ? kBodyCompressed : org_comp));
+  if (aEntry.compress) header.realSize = static_cast<uint32_t>(aEntry.bodySize);
 }
 
 // The input's entries are read back to back: padding between them is not skipped.
@@ -100,59 +95,55 @@ void CopyRaw(PortStream_t& dst_strm, PortStream_t& src_strm) {
 
 }  // namespace
 
-void WriteEntry(PortStream_t& dst_strm, PortStream_t& src_strm, PortFilename_t& src_name,
-                int merge_mode, PortStringToken_t& token, bool comp_default, bool fname_default) {
-  switch (merge_mode) {
-    case kQorMergeOwnHeader:
-      WriteOwnHeaderFile(dst_strm, src_strm, src_name, token, comp_default, fname_default);
-      break;
-    case kQorMergeArchive:
-      CopyArchiveEntries(dst_strm, src_strm);
-      break;
-    case kQorMergeRaw:
-      CopyRaw(dst_strm, src_strm);
-      break;
-    default:
-      WritePlainFile(dst_strm, src_strm, src_name, token, comp_default, fname_default);
-      break;
+void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_default,
+                  bool fname_default) {
+  qorStdFileHeader_t& header = aEntry.header;
+  if (aEntry.mergeMode == kQorMergePlain) {
+    header = qorStdFileHeader_t{};
+    header.fileType = kQorFileTypePlain;
+    header.fileSize = static_cast<uint32_t>(aEntry.src->GetLength()) + kQorHeaderSize;
+    header.magicCode = QorMagicCodeOfExt(aEntry.srcName.GetExtName());
+  } else if (aEntry.mergeMode == kQorMergeOwnHeader) {
+    unsigned char bytes[kQorHeaderSize];
+    aEntry.src->ReadBuffer(bytes, kQorHeaderSize);
+    header.Load(bytes);
+    EntryRest(*aEntry.src, header, header.HeaderPartSize());
+    // The file's own name block is not body: the entry gets the name block its line asks for.
+    unsigned char own_name_block[kQorNameBlockLimit];
+    aEntry.src->ReadBuffer(own_name_block, header.NameBlockSize());
+  } else {
+    return;
   }
+  PrepareNormal(aEntry, token, comp_default, fname_default);
 }
 
-void NormalWrite(PortStream_t& dst_strm, PortStream_t& src_strm, PortFilename_t& src_name,
-                 qorStdFileHeader_t& header, PortStringToken_t& token, bool compDefault,
-                 bool fnameDefault) {
-  int id = header.userId;
-  if (CheckOptUserId(token, id)) header.userId = static_cast<uint16_t>(id);
+void CompressEntry(qorEntry_t& aEntry) {
+  if (!aEntry.compress) return;
+  qorCompressor_t compressor;
+  compressor.compress(aEntry.payload, *aEntry.src, aEntry.bodySize);
+  aEntry.payload.Seek(0, 0);
+}
 
-  unsigned char header_add_buff[kQorNameBlockMax];
-  int header_add_size = 0;
-  if (CheckOptSetFileName(token, fnameDefault)) {
-    header_add_size = BuildNameBlock(src_name, header_add_buff);
+void EmitEntry(PortStream_t& dst_strm, qorEntry_t& aEntry) {
+  if (aEntry.mergeMode == kQorMergeArchive) {
+    CopyArchiveEntries(dst_strm, *aEntry.src);
+    return;
   }
-
-  PortStreamUnit_t org_body_size = EntryRest(src_strm, header, header.HeaderPartSize());
-  uint8_t org_comp = header.compression & kQorCompMask;
-
-  if (org_comp == 0 && CheckOptCompress(token, compDefault)) {
-    header.compression = static_cast<uint8_t>(header_add_size | kBodyCompressed);
-    header.realSize = static_cast<uint32_t>(org_body_size);
-    // The payload's length goes into the header, which precedes it and is never rewritten,
-    // so the whole payload is staged first.
-    PortMemoryStream_t mem_strm;
-    qorCompressor_t compressor;
-    compressor.compress(mem_strm, src_strm, org_body_size);
-    header.fileSize =
-        header_add_size + static_cast<uint32_t>(mem_strm.GetLength()) + kQorHeaderSize;
-    mem_strm.Seek(0, 0);
-    WriteHeader(dst_strm, header);
-    dst_strm.WriteBuffer(header_add_buff, header_add_size);
-    dst_strm.CopyFrom(mem_strm);
+  if (aEntry.mergeMode == kQorMergeRaw) {
+    CopyRaw(dst_strm, *aEntry.src);
+    return;
+  }
+  qorStdFileHeader_t& header = aEntry.header;
+  // The payload's length goes into the header, which precedes it and is never rewritten,
+  // so a payload is complete before anything of its entry is written.
+  const PortStreamUnit_t body = aEntry.compress ? aEntry.payload.GetLength() : aEntry.bodySize;
+  header.fileSize = static_cast<uint32_t>(aEntry.nameBlockSize + body + kQorHeaderSize);
+  WriteHeader(dst_strm, header);
+  dst_strm.WriteBuffer(aEntry.nameBlock, aEntry.nameBlockSize);
+  if (aEntry.compress) {
+    dst_strm.CopyFrom(aEntry.payload);
   } else {
-    header.compression = static_cast<uint8_t>(header_add_size | org_comp);
-    header.fileSize = header_add_size + static_cast<uint32_t>(org_body_size) + kQorHeaderSize;
-    WriteHeader(dst_strm, header);
-    dst_strm.WriteBuffer(header_add_buff, header_add_size);
-    dst_strm.CopyFrom(src_strm, org_body_size);
+    dst_strm.CopyFrom(*aEntry.src, aEntry.bodySize);
   }
   PadEntry(dst_strm, header.fileSize);
 }

@@ -10,7 +10,7 @@
 
 #include "port/src/filestream.h"
 #include "port/src/string.h"
-#include "src/outputguard.h"
+#include "src/fileidentity.h"
 
 class qorExtractDir_t {
  public:

@@ -61,6 +61,12 @@ bool CheckOptSetFileName(PortStringToken_t& token, bool opt_value) {
                         "nosetfilename", "Error : duplicate setfilename-options.");
 }
 
+bool IsOptionWord(const PortString_t& word) {
+  return CaseCompare(word, kUserIdPrefix, kUserIdPrefixLength) == 0 ||
+         IsAnyOf(word, "compress", "comp") || IsAnyOf(word, "nocompress", "nocomp") ||
+         IsAnyOf(word, "setfilename", "nosetfilename");
+}
+
 uint32_t QorMagicCodeOfExt(const PortString_t& aExt) {
   const int magic_length = 4;
   uint32_t magic = 0;

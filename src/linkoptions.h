@@ -40,4 +40,7 @@ bool CheckOptCompress(PortStringToken_t& token, bool comp);
 // A second such word throws "Error : duplicate setfilename-options.".
 bool CheckOptSetFileName(PortStringToken_t& token, bool opt_value);
 
+// Whether one of the parsers above knows the word (whatever its value says).
+bool IsOptionWord(const PortString_t& word);
+
 #endif

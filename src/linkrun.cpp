@@ -1,15 +1,24 @@
 #include "src/linkrun.h"
 
+#include <sys/stat.h>
+
+#include <vector>
+
 #include "port/src/error.h"
 #include "port/src/filename.h"
 #include "port/src/filestream.h"
 #include "port/src/stringreader.h"
 #include "port/src/stringtoken.h"
+#include "src/atomicfile.h"
+#include "src/depfile.h"
 #include "src/entrywriter.h"
-#include "src/outputguard.h"
+#include "src/linkpipeline.h"
 #include "src/responsefile.h"
+#include "src/workpool.h"
 
 namespace {
+
+const char kCommentChars[] = "#;";
 
 void DeriveNames(const char* resp_name_p, const char* dst_name_p, PortFilename_t& resp_name,
                  PortFilename_t& dst_name) {
@@ -24,37 +33,87 @@ void DeriveNames(const char* resp_name_p, const char* dst_name_p, PortFilename_t
   }
 }
 
-// Creating the archive truncates it, so an archive that is the response file would destroy
-// the list before it is read.
+// The archive replaces its name only at the end, but an archive that is the response file
+// would still be a list overwritten by what it lists.
 void RefuseOutputOverInput(const PortFilename_t& resp_name, const PortFilename_t& dst_name) {
-  if (!qorFileIdentity_t(resp_name.GetFilename()).IsSameAs(dst_name.GetFilename())) return;
-  PortErrorThrow(dst_name.GetFilename(), kPortErrCreate);
+  if (qorFileIdentity_t(resp_name.GetFilename()).IsSameAs(dst_name.GetFilename())) {
+    PortErrorThrow(dst_name.GetFilename(), kPortErrCreate);
+  }
+}
+
+// The number of file lines and the bytes they list, for the progress line only: a second
+// quick pass over the response file, whose failures the real pass reports.
+void CountListed(const PortFilename_t& resp_name, qorProgress_t& progress) {
+  int entries = 0;
+  int64_t bytes = 0;
+  try {
+    PortFileStream_t strm;
+    strm.ReadOpen(resp_name.GetFilename());
+    PortStringReader_t reader(&strm);
+    PortStringToken_t token;
+    token.setCommentChar(kCommentChars);
+    while (!reader.eof()) {
+      if (token.parse(reader.gets()) == 0 || token.get(0)[0] == '%') continue;
+      ++entries;
+      struct stat info;
+      if (stat(PortFilename_t(token.get(0)).GetFilename().c_str(), &info) == 0) {
+        bytes += info.st_size;
+      }
+    }
+  } catch (...) {
+  }
+  progress.Start(entries, bytes);
 }
 
 }  // namespace
 
-void LinkRun(const char* resp_name_p, const char* dst_name_p) {
+void LinkRun(const qorLinkRunOptions_t& aOptions) {
   PortFilename_t resp_name;
   PortFilename_t dst_name;
-  DeriveNames(resp_name_p, dst_name_p, resp_name, dst_name);
+  DeriveNames(aOptions.respName, aOptions.dstName, resp_name, dst_name);
 
   PortFileStream_t resp_strm;
   resp_strm.ReadOpen(resp_name.GetFilename());
   PortStringReader_t reader(&resp_strm);
   PortStringToken_t token;
-  token.setCommentChar("#;");
+  token.setCommentChar(kCommentChars);
 
   RefuseOutputOverInput(resp_name, dst_name);
-  qorOutputGuard_t dst_guard;
-  PortFileStream_t dst_strm;
-  dst_strm.WriteOpen(dst_name.GetFilename());
-  dst_guard.Arm(dst_name.GetFilename());
+  qorResponseContext_t context{resp_name, aOptions.respName,
+                               qorFileIdentity_t(dst_name.GetFilename()), nullptr};
+  std::vector<PortString_t> inputs;
+  if (aOptions.depfile != nullptr) context.inputs = &inputs;
+  qorAtomicFile_t archive;
+  archive.Create(dst_name.GetFilename());
+  PortFileStream_t& dst_strm = archive.Stream();
 
+  qorProgress_t progress(aOptions.progress);
+  if (progress.Shows()) CountListed(resp_name, progress);
   qorDirectiveState_t state;
-  ReadResponseFile(reader, token, dst_strm, resp_name_p,
-                   qorFileIdentity_t(dst_name.GetFilename()), state);
+  {
+    qorWorkPool_t pool(aOptions.jobs, aOptions.jobserver);
+    qorLinkPipeline_t pipeline(dst_strm, pool, &progress);
+    ReadResponseFile(reader, token, context, state, pipeline);
+    pipeline.Drain();
+  }
   if (!state.no_end_rec) WriteEndRecord(dst_strm);
-  // Closing flushes the last buffered bytes, which may still fail (a full disk).
-  dst_strm.Close();
-  dst_guard.Disarm();
+
+  // The depfile is made before the archive is put in place, so that a name it cannot hold
+  // fails the link while the old archive still stands.
+  qorAtomicFile_t depfile;
+  if (aOptions.depfile != nullptr) {
+    depfile.Create(aOptions.depfile);
+    depfile.Stream() << QorDepfileText(aOptions.depfile, dst_name.GetFilename(),
+                                       resp_name.GetFilename(), inputs);
+  }
+  archive.Commit();
+  if (aOptions.depfile != nullptr) depfile.Commit();
+  progress.Finish(dst_name.GetFilename());
+}
+
+void LinkRun(const char* resp_name_p, const char* dst_name_p) {
+  qorLinkRunOptions_t options;
+  options.respName = resp_name_p;
+  options.dstName = dst_name_p;
+  LinkRun(options);
 }

@@ -1,15 +1,31 @@
 // One link: derives the response-file and archive names, reads the response file, writes
 // every listed file into the archive and closes it with the end record. Either the run
-// returns with a complete archive, or it throws and no incomplete archive is left behind.
+// returns with the complete archive in place (and its depfile, when asked for), or it throws
+// and the archive's name holds whatever it held before.
 #ifndef QOR_LINKRUN_H
 #define QOR_LINKRUN_H
 
-// `resp_name_p`: the response file as typed; ".ls" is added when it has no extension.
-// `dst_name_p`: the archive, or null for the response file's base name with ".LB" in the
-// current directory; ".LB" is added when it has no extension.
-// Throws const char* (file and stream failures), PortString_t (unknown directive, bad "id=")
-// or std::exception. The archive is not created when the response file cannot be opened or
-// is the output itself, and is removed again (if a regular file) when a later step fails.
+#include "src/progress.h"
+
+class qorJobserver_t;
+
+struct qorLinkRunOptions_t {
+  // The response file as typed; ".ls" is added when it has no extension.
+  const char* respName = nullptr;
+  // The archive, or null for the response file's base name with ".LB" in the current
+  // directory; ".LB" is added when it has no extension.
+  const char* dstName = nullptr;
+  const char* depfile = nullptr;  // written only when the link succeeds; null for none
+  int jobs = 1;                   // compressing threads
+  qorJobserver_t* jobserver = nullptr;  // threads beyond the first hold its tokens
+  qorProgress_t::Mode_t progress = qorProgress_t::kSilent;
+};
+
+// Throws const char* (file and stream failures) or PortString_t (unknown directive, bad "id=",
+// a worker's failure, a name no depfile can hold). The archive is not created when the
+// response file cannot be opened or is the output itself.
+void LinkRun(const qorLinkRunOptions_t& aOptions);
+// The same with every other option at its default.
 void LinkRun(const char* resp_name_p, const char* dst_name_p);
 
 #endif

@@ -1,10 +1,16 @@
 // qorLink: links the data files listed in a response file into one archive.
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <exception>
+#include <memory>
 
 #include "port/src/string.h"
+#include "src/failure.h"
+#include "src/interrupt.h"
+#include "src/jobserver.h"
 #include "src/linkrun.h"
+#include "src/workpool.h"
 
 namespace {
 
@@ -12,57 +18,123 @@ namespace {
 const int kExitSuccess = 0;
 const int kExitFailure = 1;
 
-}  // namespace
+const char kUsage[] =
+    "\n  usage: qorLink [options] respfile.ext<cr>\n\n  options:\n"
+    "    -o or --output, <file> : set output filename <file>.\n\n";
+const char kMoreOptions[] =
+    "    -j or --jobs, <n>      : compress with <n> threads (default: every CPU available,\n"
+    "                             or make's jobserver when it offers one).\n"
+    "    --depfile <file>       : also write <file>, the archive's dependencies for make\n"
+    "                             and ninja.\n"
+    "    --progress             : show progress even when standard error is no terminal.\n"
+    "    -q or --quiet          : print errors only.\n"
+    "    --help                 : print this text.\n"
+    "    --version              : print the version.\n\n";
 
-void usage() {
-  fputs("\n  usage: qorLink [options] respfile.ext<cr>\n\n  options:\n"
-        "    -o or --output, <file> : set output filename <file>.\n\n",
-        stderr);
+void usage() { fputs(kUsage, stderr); }
+
+struct qorCommandLine_t {
+  qorLinkRunOptions_t run;
+  bool jobsGiven = false;
+  bool quiet = false;
+  bool progress = false;
+};
+
+// A thread count: a whole positive number, nothing else.
+bool ParseJobs(const char* aText, int& aJobs) {
+  char* end = nullptr;
+  const long value = strtol(aText, &end, 10);
+  if (*aText == '\0' || *end != '\0' || value < 1 || value > 4096) return false;
+  aJobs = static_cast<int>(value);
+  return true;
 }
 
-int main(int argc, char** argv) {
-  char* resp_name_p = nullptr;
-  char* dst_name_p = nullptr;
+// Returns -1 when the command line is accepted, else the exit status after the message.
+int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
+  const auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
   for (int i = 1; i < argc; ++i) {
     char* arg_p = argv[i];
-    if (arg_p[0] == '-') {
-      ++arg_p;
-      if (strcmp(arg_p, "o") == 0 || strcmp(arg_p, "-output") == 0) {
-        if (i + 1 >= argc) {
-          fprintf(stderr, "\nError : too few arguments.\n");
-          return kExitFailure;
-        }
-        dst_name_p = argv[++i];
-      } else if (strcmp(arg_p, "-version") == 0) {
-        puts("\nqorLink version 0.01");
-        return kExitFailure;
-      } else {
-        fprintf(stderr, "\nError : unknown option.[%s]\n", arg_p);
+    if (arg_p[0] != '-') {
+      if (aLine.run.respName != nullptr) {
         usage();
         return kExitFailure;
       }
-    } else if (resp_name_p != nullptr) {
+      aLine.run.respName = arg_p;
+      continue;
+    }
+    ++arg_p;
+    const char* jobs = nullptr;
+    if (strcmp(arg_p, "o") == 0 || strcmp(arg_p, "-output") == 0 ||
+        strcmp(arg_p, "-depfile") == 0 || strcmp(arg_p, "j") == 0 ||
+        strcmp(arg_p, "-jobs") == 0) {
+      const char* word = value(i);
+      if (word == nullptr) {
+        fprintf(stderr, "\nError : too few arguments.\n");
+        return kExitFailure;
+      }
+      if (arg_p[0] == 'o' || strcmp(arg_p, "-output") == 0) {
+        aLine.run.dstName = word;
+      } else if (strcmp(arg_p, "-depfile") == 0) {
+        aLine.run.depfile = word;
+      } else {
+        jobs = word;
+      }
+    } else if (arg_p[0] == 'j') {
+      jobs = arg_p + 1;
+    } else if (strcmp(arg_p, "-version") == 0) {
+      puts("\nqorLink version 0.01");
+      return kExitFailure;
+    } else if (strcmp(arg_p, "-help") == 0) {
+      fputs(kUsage, stdout);
+      fputs(kMoreOptions, stdout);
+      if (QorFlushStdout()) return kExitSuccess;
+      fputs("\nError : standard output write error.\n", stderr);
+      return kExitFailure;
+    } else if (strcmp(arg_p, "q") == 0 || strcmp(arg_p, "-quiet") == 0) {
+      aLine.quiet = true;
+    } else if (strcmp(arg_p, "-progress") == 0) {
+      aLine.progress = true;
+    } else {
+      fprintf(stderr, "\nError : unknown option.[%s]\n", arg_p);
       usage();
       return kExitFailure;
-    } else {
-      resp_name_p = arg_p;
+    }
+    if (jobs != nullptr) {
+      if (!ParseJobs(jobs, aLine.run.jobs)) {
+        fprintf(stderr, "\nError : invalid number of jobs.[%s]\n", jobs);
+        return kExitFailure;
+      }
+      aLine.jobsGiven = true;
     }
   }
-  if (resp_name_p == nullptr) {
+  if (aLine.run.respName == nullptr) {
     fprintf(stderr, "\nError : no response file name.\n");
     return kExitFailure;
   }
+  return -1;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  qorCommandLine_t line;
+  const int status = ParseCommandLine(argc, argv, line);
+  if (status >= 0) return status;
+
+  QorInterruptInstall();
+  // Without -j the link takes every CPU it may use, but under make's jobserver every thread
+  // beyond the first waits for one of make's tokens.
+  std::unique_ptr<qorJobserver_t> jobserver;
+  if (!line.jobsGiven) {
+    line.run.jobs = QorAvailableCpus();
+    jobserver = qorJobserver_t::FromMakeflags(getenv("MAKEFLAGS"));
+    line.run.jobserver = jobserver.get();
+  }
+  line.run.progress = qorProgress_t::ModeFor(line.quiet, line.progress, stderr);
   try {
-    LinkRun(resp_name_p, dst_name_p);
-  } catch (std::exception& e) {
-    fprintf(stderr, "Exception : %s\n", e.what());
-    return kExitFailure;
-  } catch (PortString_t& message) {
-    fprintf(stderr, "Exception : %s\n", message.c_str());
-    return kExitFailure;
-  } catch (const char* message) {
-    fprintf(stderr, "Exception : %s\n", message);
+    LinkRun(line.run);
+  } catch (...) {
+    fprintf(stderr, "Exception : %s\n", QorFailureText().c_str());
     return kExitFailure;
   }
   return kExitSuccess;

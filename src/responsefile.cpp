@@ -1,9 +1,11 @@
 #include "src/responsefile.h"
 
+#include <memory>
+
 #include "port/src/error.h"
-#include "port/src/filename.h"
 #include "port/src/filestream.h"
 #include "src/entrywriter.h"
+#include "src/failure.h"
 #include "src/linkoptions.h"
 
 namespace {
@@ -27,33 +29,70 @@ void ApplyDirective(const PortString_t& first_word, const char* resp_name_p,
   }
 }
 
-void LinkFile(PortStringToken_t& token, PortStream_t& dst_strm,
-              const qorFileIdentity_t& archive, const qorDirectiveState_t& state) {
-  PortFilename_t src_name;
-  src_name.Set(token.get(0));
-  PortString_t ext = src_name.GetExtName();
-  PortFileStream_t src_strm;
-  src_strm.ReadOpen(src_name.GetFilename());
+const int kWarnedWordMax = 64;  // a longer word is shown cut, so one line stays readable
+
+// Stored lists rely on unknown words being ignored; a warning still shows a typo.
+PortString_t UnknownWordWarnings(const PortStringToken_t& token, const char* resp_name_p,
+                                 int line_num) {
+  PortString_t warnings;
+  for (int i = 1; i < token.count(); ++i) {
+    const PortString_t& word = token.get(i);
+    if (IsOptionWord(word)) continue;
+    if (warnings.GetLength() > 0) warnings += "\n";
+    const bool cut = word.GetLength() > kWarnedWordMax;
+    warnings += PortString_t::Format("Warning : %s:%d: unknown option word %s%s ignored.",
+                                     resp_name_p, line_num,
+                                     word.Substr(0, kWarnedWordMax).c_str(), cut ? "..." : "");
+  }
+  return warnings;
+}
+
+std::unique_ptr<qorEntry_t> MakeEntry(PortStringToken_t& token,
+                                      const qorResponseContext_t& context,
+                                      const qorDirectiveState_t& state) {
+  std::unique_ptr<qorEntry_t> entry(new qorEntry_t);
+  entry->srcName.Set(token.get(0));
+  entry->mergeMode = QorMergeModeOfExt(entry->srcName.GetExtName());
+  PortFileStream_t* file = new PortFileStream_t;
+  entry->src.reset(file);
+  file->ReadOpen(entry->srcName.GetFilename());
   // Copying the archive into itself would read what this very run is writing.
-  if (archive.IsSameAs(src_name.GetFilename())) src_strm.Error(kPortErrOpen);
+  if (context.archive.IsSameAs(entry->srcName.GetFilename())) file->Error(kPortErrOpen);
+  if (context.inputs != nullptr) context.inputs->push_back(entry->srcName.GetFilename());
+  entry->warning = UnknownWordWarnings(token, context.resp_name_p, state.line_num);
   token.erase(0);
-  WriteEntry(dst_strm, src_strm, src_name, QorMergeModeOfExt(ext), token, state.comp_default,
-             state.fname_default);
+  PrepareEntry(*entry, token, state.comp_default, state.fname_default);
+  return entry;
+}
+
+PortString_t ReadLine(PortStringReader_t& reader, const PortFilename_t& resp_name) {
+  try {
+    return reader.gets();
+  } catch (...) {
+    throw QorFailureText(resp_name.GetFilename());
+  }
 }
 
 }  // namespace
 
 void ReadResponseFile(PortStringReader_t& reader, PortStringToken_t& token,
-                      PortStream_t& dst_strm, const char* resp_name_p,
-                      const qorFileIdentity_t& archive, qorDirectiveState_t& state) {
+                      const qorResponseContext_t& context, qorDirectiveState_t& state,
+                      qorLinkPipeline_t& pipeline) {
   while (!reader.eof()) {
     ++state.line_num;
-    PortString_t line = reader.gets();
-    if (token.parse(line) == 0) continue;
-    if (token.get(0)[0] == '%') {
-      ApplyDirective(token.get(0), resp_name_p, state);
-    } else {
-      LinkFile(token, dst_strm, archive, state);
+    try {
+      PortString_t line = ReadLine(reader, context.resp_name);
+      if (token.parse(line) == 0) continue;
+      if (token.get(0)[0] == '%') {
+        ApplyDirective(token.get(0), context.resp_name_p, state);
+      } else {
+        pipeline.Add(MakeEntry(token, context, state));
+      }
+    } catch (...) {
+      // An earlier entry still on its way may have failed too; its failure comes first.
+      const PortString_t failure = QorFailureText();
+      pipeline.Drain();
+      throw failure;
     }
   }
 }

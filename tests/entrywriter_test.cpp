@@ -23,6 +23,18 @@ std::string LinkLines(const LinkTempDir_t& dir, std::string lines) {
   return ReadBytes(dir / "out.LB");
 }
 
+// One entry through the three steps, from a test stream instead of a file.
+void WriteEntry(PortStream_t& dst, const std::string& src, const char* name, int merge_mode,
+                PortStringToken_t& token, bool comp_default, bool fname_default) {
+  qorEntry_t entry;
+  entry.srcName.Set(name);
+  entry.mergeMode = merge_mode;
+  entry.src.reset(new TestStream_t(src, name));
+  PrepareEntry(entry, token, comp_default, fname_default);
+  CompressEntry(entry);
+  EmitEntry(dst, entry);
+}
+
 // Each case links one file: `directives`, then the file's line with `words`.
 TEST(EntryWriter, StoredEntryHeaderNameBlockAndPadding) {
   const struct {
@@ -82,13 +94,11 @@ TEST(EntryWriter, StoredEntryHeaderNameBlockAndPadding) {
 // A name ending in a separator has no base name to put in a block.
 TEST(EntryWriter, NameBlockForAnEmptyBaseNameIsRefused) {
   TestStream_t dst;
-  TestStream_t src("hello");
-  PortFilename_t name("dir\\");
-  qorStdFileHeader_t header = {};
-  header.fileSize = 21;
   PortStringToken_t token;
   token.parse("setfilename");
-  EXPECT_EQ(FailureText([&] { NormalWrite(dst, src, name, header, token, false, false); }),
+  EXPECT_EQ(FailureText([&] {
+              WriteEntry(dst, "hello", "dir\\", kQorMergePlain, token, false, false);
+            }),
             "'dir\\' illegal filename.");
   EXPECT_EQ(dst.Content(), "");
 }
@@ -151,11 +161,12 @@ TEST(EntryWriter, TruncatedInputsRaiseReadError) {
     size_t needed = c.merge_mode == kQorMergeArchive ? c.bytes->size() - 48 : c.bytes->size();
     for (size_t length = 0; length < needed; ++length) {
       TestStream_t dst;
-      TestStream_t src(c.bytes->substr(0, length), "in.file");
-      PortFilename_t name("in.file");
       PortStringToken_t token;
       token.parse(c.options);
-      EXPECT_EQ(FailureText([&] { WriteEntry(dst, src, name, c.merge_mode, token, true, false); }),
+      EXPECT_EQ(FailureText([&] {
+                  WriteEntry(dst, c.bytes->substr(0, length), "in.file", c.merge_mode, token,
+                             true, false);
+                }),
                 "in.file read error.")
           << length;
     }

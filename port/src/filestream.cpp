@@ -1,7 +1,9 @@
 #include "port/src/filestream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -26,15 +28,28 @@ void PortFileStream_t::WriteOpen(const PortString_t& aFilename) {
 void PortFileStream_t::ReadOpen(const PortString_t& aFilename) {
   Close();
   filename.Set(aFilename);
-  fileHandle = std::fopen(filename.GetFilename().c_str(), "rb");
-  if (fileHandle == nullptr) Error(kPortErrOpen);
-  // Linux opens a directory for reading; its reads would only fail later, without saying why.
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+  const int fd = open(filename.GetFilename().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Error(kPortErrOpen);
   struct stat info;
-  if (fstat(fileno(fileHandle), &info) != 0 || S_ISDIR(info.st_mode)) {
-    CloseHandle();
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (fileHandle = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
     Error(kPortErrOpen);
   }
   SetReadable();
+}
+
+void PortFileStream_t::WriteAttach(int aFd, const PortString_t& aFilename) {
+  Close();
+  filename.Set(aFilename);
+  fileHandle = fdopen(aFd, "wb");
+  if (fileHandle == nullptr) {
+    close(aFd);
+    Error(kPortErrCreate);
+  }
+  SetWritable();
 }
 
 bool PortFileStream_t::CloseHandle() {

@@ -1,6 +1,8 @@
 // PortFileStream_t: a stream over one file, opened either for reading or for writing,
 // never both. Every failure names the file (its slash form); positions beyond the signed
-// 32-bit stream range raise " file operation invalid." rather than being truncated.
+// 32-bit stream range raise " file operation invalid." rather than being truncated. Only a
+// regular file is ever read: a FIFO, a device or a directory would block, never end or fail
+// later without saying why.
 #ifndef PORT_FILESTREAM_H
 #define PORT_FILESTREAM_H
 
@@ -17,7 +19,10 @@ class PortFileStream_t : public PortStream_t {
   // Both first Close() the open file. A failed open leaves the stream closed but naming the
   // file, so later failures still say which file it was.
   void WriteOpen(const PortString_t& aFilename);  // "wb+": creates or truncates; code 6
-  void ReadOpen(const PortString_t& aFilename);   // "rb"; code 7, also for a directory
+  // Code 7 also for anything but a regular file; opening never blocks.
+  void ReadOpen(const PortString_t& aFilename);
+  // Takes over aFd, open for writing, as the stream's file; failures name aFilename.
+  void WriteAttach(int aFd, const PortString_t& aFilename);
   // Harmless when nothing is open. When the final flush of a file open for writing fails,
   // raises code 8 (the stream is closed but keeps naming the file); destruction closes silently.
   void Close();

@@ -221,7 +221,9 @@ TEST(LinkFaults, ResponseFileWithMegabyteLinesAndNulBytes) {
   dir.Put("list.ls", list);
   ToolRun_t run = Link(dir, {"list.ls"});
   EXPECT_EQ(0, run.status);
-  EXPECT_EQ("", run.err);
+  EXPECT_EQ("Warning : list.ls:5: unknown option word " + megabyte.substr(0, 64) +
+                "... ignored.\n",
+            run.err);
   EXPECT_EQ(StoredEntry("hello", "DAT") + StoredEntry("bye", "DAT") + EndRecord(),
             ReadBytes(dir / "list.LB"));
 }

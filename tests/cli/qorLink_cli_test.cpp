@@ -83,8 +83,8 @@ TEST(QorLinkCli, OutputNameDerivation) {
   }
 }
 
-// Every failure prints one line and exits 1. Each run finds an older list.LB: an archive
-// the run created is removed, one it never opened keeps its bytes, and no input changes.
+// Every failure prints one line and exits 1. Each run finds an older list.LB, which keeps its
+// bytes whatever failed, and no input changes.
 TEST(QorLinkCli, FailureTextsAndArchiveRemoval) {
   const std::string own_header_short = EntryHeader(0x22, 0x00, 0, 16 + 8, "MDL\0", 0) + "1234";
   const std::string own_header_bad = EntryHeader(0x22, 0x10, 0, 16 + 15, "MDL\0", 0) + Zeros(40);
@@ -95,31 +95,31 @@ TEST(QorLinkCli, FailureTextsAndArchiveRemoval) {
     std::string err;   // after "Exception : "
     FileSet_t files;
     std::vector<std::string> args;
-    bool removed;  // list.LB was created and is gone
   } cases[] = {
-      {nullptr, "list.ls could't open.\n", {}, {"list"}, false},
+      {nullptr, "list.ls could't open.\n", {}, {"list"}},
       {"", "lists/a:3: unknow directive %foo.\n", {{"lists/a.ls", "a.dat\n; note\n%foo\n"}},
-       {"lists/a"}, false},
-      {"% nocompress\n", "list:1: unknow directive %.\n", {}, {"list"}, true},
-      {"a.dat\nmissing.dat id=zz\n", "missing.dat could't open.\n", {}, {"list"}, true},
-      {"sub\\missing.dat\n", "sub/missing.dat could't open.\n", {}, {"list"}, true},
-      {"%setfilename\nsub\\\n", "sub/ could't open.\n", {{"sub/keep", ""}}, {"list"}, true},
-      {"a.dat id=12a\n", "Error : option id=12a\n\n", {}, {"list"}, true},
-      {"a.dat comp COMP\n", "Error : duplicate compress-options.\n", {}, {"list"}, true},
+       {"lists/a"}},
+      {"% nocompress\n", "list:1: unknow directive %.\n", {}, {"list"}},
+      {"a.dat\nmissing.dat id=zz\n", "missing.dat could't open.\n", {}, {"list"}},
+      {"sub\\missing.dat\n", "sub/missing.dat could't open.\n", {}, {"list"}},
+      {"%setfilename\nsub\\\n", "sub/ could't open.\n", {{"sub/keep", ""}}, {"list"}},
+      {"a.dat id=12a\n", "Error : option id=12a\n\n", {}, {"list"}},
+      {"a.dat comp COMP\n", "Error : duplicate compress-options.\n", {}, {"list"}},
       {"a.dat setfilename nosetfilename\n", "Error : duplicate setfilename-options.\n", {},
-       {"list"}, true},
-      {long_name_list.c_str(), name48 + "it too long.\n\n", {{"d/" + name48, "x"}}, {"list"}, true},
-      {"x.MB\n", "x.MB read error.\n", {{"x.MB", "0123456789"}}, {"list"}, true},
-      {"x.MB nocomp\n", "x.MB read error.\n", {{"x.MB", own_header_short}}, {"list"}, true},
-      {"x.AB\n", "x.AB invalid file format.\n", {{"x.AB", own_header_bad}}, {"list"}, true},
+       {"list"}},
+      {long_name_list.c_str(), name48 + "it too long.\n\n", {{"d/" + name48, "x"}}, {"list"}},
+      {"x.MB\n", "x.MB read error.\n", {{"x.MB", "0123456789"}}, {"list"}},
+      {"x.MB nocomp\n", "x.MB read error.\n", {{"x.MB", own_header_short}}, {"list"}},
+      {"x.AB\n", "x.AB invalid file format.\n", {{"x.AB", own_header_bad}}, {"list"}},
       {"x.PB\n", "x.PB invalid file format.\n",
-       {{"x.PB", EntryHeader(1, 0, 0, 15, "DAT\0", 0) + Zeros(64)}}, {"list"}, true},
+       {{"x.PB", EntryHeader(1, 0, 0, 15, "DAT\0", 0) + Zeros(64)}}, {"list"}},
       {"x.PB\n", "x.PB read error.\n", {{"x.PB", EntryHeader(1, 0, 0, 21, "DAT\0", 0) + "hello"}},
-       {"list"}, true},
+       {"list"}},
       // The archive is the response file, or a listed file reaches it through a link.
-      {"a.dat\n", "list.ls could't create.\n", {}, {"list", "-o", "list.ls"}, false},
-      {"a.dat\nalias.dat\n", "alias.dat could't open.\n", {}, {"list"}, true},
-      {"a.dat\n", "nodir/x.LB could't create.\n", {}, {"list", "-o", "nodir\\x"}, false},
+      {"a.dat\n", "list.ls could't create.\n", {}, {"list", "-o", "list.ls"}},
+      {"a.dat\nalias.dat\n", "alias.dat could't open.\n", {}, {"list"}},
+      {"a.dat\n", "a.dat could't open.\n", {}, {"list", "-o", "a.dat"}},
+      {"a.dat\n", "nodir/x.LB could't create.\n", {}, {"list", "-o", "nodir\\x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -134,11 +134,7 @@ TEST(QorLinkCli, FailureTextsAndArchiveRemoval) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Exception : " + c.err);
-    if (c.removed) {
-      EXPECT_FALSE(FileExists(dir / "list.LB"));
-    } else {
-      EXPECT_EQ(ReadBytes(dir / "list.LB"), "older archive");
-    }
+    EXPECT_EQ(ReadBytes(dir / "list.LB"), "older archive");
     EXPECT_FALSE(FileExists(dir / "nodir"));
     for (const auto& file : files) EXPECT_EQ(ReadBytes(dir / file.first), file.second);
   }

@@ -1,0 +1,24 @@
+// qorFileIdentity_t: which file a name leads to (device and inode, through symbolic links),
+// so that the tool can refuse to read the archive it is writing or to write over its input.
+#ifndef QOR_FILEIDENTITY_H
+#define QOR_FILEIDENTITY_H
+
+#include <sys/types.h>
+
+#include "port/src/string.h"
+
+// A file's device and inode, taken when constructed.
+class qorFileIdentity_t {
+ public:
+  qorFileIdentity_t() : known(false), device(0), inode(0) {}
+  explicit qorFileIdentity_t(const PortString_t& aName);  // unknown when the name is no file
+  // True when `aName` is this very file; never for an unknown identity or name.
+  bool IsSameAs(const PortString_t& aName) const;
+
+ private:
+  bool known;
+  dev_t device;
+  ino_t inode;
+};
+
+#endif
