@@ -1,10 +1,13 @@
 #include "src/entrywriter.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 
 #include "port/src/error.h"
 #include "qorCompress/src/qorCompress.h"
+#include "src/entrybody.h"
 #include "src/linkoptions.h"
 
 namespace {
@@ -51,6 +54,36 @@ int BuildNameBlock(const PortFilename_t& src_name, unsigned char block[kQorNameB
   memset(block, 0, header_add_size);
   memcpy(block, base_name.c_str(), base_name.GetLength());
   return header_add_size;
+}
+
+// The header decides how much of a self-headed file is the entry; what follows is left out,
+// but not silently.
+void WarnOfBytesAfter(qorEntry_t& aEntry) {
+  struct stat info;
+  if (stat(aEntry.srcName.GetFilename().c_str(), &info) != 0) return;
+  const int64_t after = static_cast<int64_t>(info.st_size) - aEntry.header.fileSize;
+  if (after <= 0) return;
+  if (aEntry.warning.GetLength() > 0) aEntry.warning += "\n";
+  aEntry.warning += PortString_t::Format("Warning : %s: %lld bytes after its entry ignored.",
+                                         aEntry.srcName.GetFilename().c_str(),
+                                         static_cast<long long>(after));
+}
+
+// A body its own header marks compressed goes in unchanged, so it must expand to exactly
+// realSize: otherwise every reader of the archive would fail on it.
+void CheckOwnPayload(qorEntry_t& aEntry) {
+  PortStream_t& src = *aEntry.src;
+  if (aEntry.header.realSize > static_cast<uint32_t>(INT32_MAX)) src.Error(kPortErrInvalidFormat);
+  const PortStreamUnit_t body_start = src.GetPosition();
+  qorDiscardStream_t sink;
+  qorExpander_t expander;
+  try {
+    expander.expand(sink, src, aEntry.bodySize, static_cast<int>(aEntry.header.realSize));
+  } catch (const char*) {
+    if (PortErrorGetCode() != kPortErrInvalidFormat) throw;
+    src.Error(kPortErrInvalidFormat);
+  }
+  src.Seek(body_start, 0);
 }
 
 // The line's options applied to an entry whose header and body position are known.
@@ -107,10 +140,13 @@ void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_defaul
     unsigned char bytes[kQorHeaderSize];
     aEntry.src->ReadBuffer(bytes, kQorHeaderSize);
     header.Load(bytes);
+    // An end record in the middle of the archive would hide every entry after it.
+    if (header.fileType == kQorFileTypeEnd) aEntry.src->Error(kPortErrInvalidFormat);
     EntryRest(*aEntry.src, header, header.HeaderPartSize());
     // The file's own name block is not body: the entry gets the name block its line asks for.
     unsigned char own_name_block[kQorNameBlockLimit];
     aEntry.src->ReadBuffer(own_name_block, header.NameBlockSize());
+    WarnOfBytesAfter(aEntry);
   } else {
     return;
   }
@@ -118,6 +154,10 @@ void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_defaul
 }
 
 void CompressEntry(qorEntry_t& aEntry) {
+  if (aEntry.mergeMode == kQorMergeOwnHeader && !aEntry.compress &&
+      (aEntry.header.compression & kQorCompMask) == kBodyCompressed) {
+    CheckOwnPayload(aEntry);
+  }
   if (!aEntry.compress) return;
   qorCompressor_t compressor;
   compressor.compress(aEntry.payload, *aEntry.src, aEntry.bodySize);

@@ -33,16 +33,18 @@ struct qorEntry_t {
 
 // With aEntry.src open at its start: for the own-header and plain modes, reads the file's
 // own header and applies "id=", the name-block and compression options in `token`
-// and the directive defaults: a header whose fileSize is below 16 + its name block raises
-// " invalid file format." after the file's name, a file shorter than its header says its
+// and the directive defaults: a header whose fileSize is below 16 + its name block, or whose
+// fileType is the end record's, raises " invalid file format." after the file's name (bytes
+// after its fileSize only give a warning), a file shorter than its header says its
 // " read error.", a base name of 48 characters or more "<name>it too long.\n", an empty one
 // (when a name block is asked for) "'<name>' illegal filename.". The archive and copy modes
 // ignore the options.
 void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_default,
                   bool fname_default);
 
-// Builds the payload of an entry whose body is compressed; nothing for the others. A file
-// shorter than measured raises its " read error.".
+// Builds the payload of an entry whose body is compressed; checks that a body its own header
+// marks compressed expands to exactly realSize (" invalid file format." after the file's
+// name otherwise). A file shorter than measured raises its " read error.".
 void CompressEntry(qorEntry_t& aEntry);
 
 // Writes the entry into the archive: header, name block, body (payload, or the stored body

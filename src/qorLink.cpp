@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "port/src/string.h"
+#include "port/src/filename.h"
 #include "src/failure.h"
 #include "src/interrupt.h"
 #include "src/jobserver.h"
@@ -109,6 +109,11 @@ int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
   }
   if (aLine.run.respName == nullptr) {
     fprintf(stderr, "\nError : no response file name.\n");
+    return kExitFailure;
+  }
+  // "-o ''" or "-o dir/" would write a hidden ".LB" file.
+  if (aLine.run.dstName != nullptr && PortFilename_t(aLine.run.dstName).GetBaseFileName() == "") {
+    fprintf(stderr, "\nError : invalid output file name.[%s]\n", aLine.run.dstName);
     return kExitFailure;
   }
   return -1;

@@ -1,5 +1,6 @@
 #include "src/responsefile.h"
 
+#include <climits>
 #include <memory>
 
 #include "port/src/error.h"
@@ -29,6 +30,7 @@ void ApplyDirective(const PortString_t& first_word, const char* resp_name_p,
   }
 }
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 const int kWarnedWordMax = 64;  // a longer word is shown cut, so one line stays readable
 
 // Stored lists rely on unknown words being ignored; a warning still shows a typo.
@@ -82,6 +84,10 @@ void ReadResponseFile(PortStringReader_t& reader, PortStringToken_t& token,
     ++state.line_num;
     try {
       PortString_t line = ReadLine(reader, context.resp_name);
+      // Editors that save UTF-8 with a byte order mark put it before the first word.
+      if (state.line_num == 1 && Compare(line, kByteOrderMark, 3) == 0) {
+        line = line.Substr(3, INT_MAX);
+      }
       if (token.parse(line) == 0) continue;
       if (token.get(0)[0] == '%') {
         ApplyDirective(token.get(0), context.resp_name_p, state);
