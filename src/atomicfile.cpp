@@ -61,8 +61,9 @@ void qorAtomicFile_t::Fail(int aErrorNum) { PortErrorThrow(display, aErrorNum); 
 
 void qorAtomicFile_t::Discard() {
   if (tempName.GetLength() == 0) return;
-  onInterrupt.reset();
+  // Removed before the clean-up is let go: a signal in between finds nothing left to do.
   unlinkat(dirFd, tempName.c_str(), 0);
+  onInterrupt.reset();
   tempName.Clear();
 }
 
@@ -104,15 +105,26 @@ void qorAtomicFile_t::CreateAt(int aDirFd, const PortString_t& aName,
 
 void qorAtomicFile_t::CreateIn(int aDirFd, const PortString_t& aName, int aMode) {
   int fd = -1;
-  std::string temp;
+  int open_errno = 0;
   for (int i = 0; i < kTempTries && fd < 0; ++i) {
-    temp = TempName(aName);
-    fd = openat(aDirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    const std::string temp = TempName(aName);
+    // Created and registered as one step: an interrupt finds no file it does not know of.
+    onInterrupt.reset(new qorOnInterrupt_t([aDirFd, temp] { unlinkat(aDirFd, temp.c_str(), 0); },
+                                           [&] {
+                                             fd = openat(aDirFd, temp.c_str(),
+                                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                                                             O_CLOEXEC,
+                                                         0666);
+                                             open_errno = errno;
+                                           }));
+    if (fd >= 0) {
+      tempName = temp.c_str();
+    } else {
+      onInterrupt.reset();  // the name is somebody else's file, or none was made
+      if (open_errno != EEXIST) break;
+    }
   }
   if (fd < 0) Fail(kPortErrCreate);
-  tempName = temp.c_str();
-  onInterrupt.reset(new qorOnInterrupt_t([aDirFd, temp] { unlinkat(aDirFd, temp.c_str(), 0); }));
   // The replaced file's permission bits carry over; a new file gets 0666 less the umask.
   if (aMode >= 0 && fchmod(fd, static_cast<mode_t>(aMode)) != 0) {
     close(fd);

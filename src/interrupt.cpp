@@ -59,9 +59,11 @@ void QorInterruptInstall() {
   std::thread(SignalThread).detach();
 }
 
-qorOnInterrupt_t::qorOnInterrupt_t(std::function<void()> aCleanup) {
+qorOnInterrupt_t::qorOnInterrupt_t(std::function<void()> aCleanup,
+                                   const std::function<void()>& aMake) {
   Registry_t& registry = TheRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
+  if (aMake) aMake();
   id = registry.nextId++;
   registry.cleanups.emplace(id, std::move(aCleanup));
 }

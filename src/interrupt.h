@@ -12,10 +12,13 @@
 void QorInterruptInstall();
 
 // Keeps aCleanup registered for its lifetime. The clean-up runs on the signal thread while the
-// other threads go on, so it must only touch what stays valid while it is registered.
+// other threads go on, so it must only touch what stays valid while it is registered. aMake,
+// when given, runs under the same lock as the clean-ups, so a signal finds either nothing made
+// or its clean-up in place (a temporary file created and registered as one step).
 class qorOnInterrupt_t {
  public:
-  explicit qorOnInterrupt_t(std::function<void()> aCleanup);
+  explicit qorOnInterrupt_t(std::function<void()> aCleanup,
+                            const std::function<void()>& aMake = nullptr);
   ~qorOnInterrupt_t();
   qorOnInterrupt_t(const qorOnInterrupt_t&) = delete;
   qorOnInterrupt_t& operator=(const qorOnInterrupt_t&) = delete;

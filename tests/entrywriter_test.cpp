@@ -106,6 +106,7 @@ TEST(EntryWriter, NameBlockForAnEmptyBaseNameIsRefused) {
 TEST(EntryWriter, OwnHeaderFileKeepsItsHeader) {
   const std::string body = "0123456789abcdefXYZ";  // 19 bytes
   const std::string stored = EntryHeader(0x22, 0x00, 7, 35, "MDL\0", 0) + body;
+  const std::string payload = "\x11" + body.substr(0, 17) + "\xFF";  // 19 bytes, expanding to 17
   const struct {
     std::string file;
     std::string options;
@@ -115,13 +116,13 @@ TEST(EntryWriter, OwnHeaderFileKeepsItsHeader) {
       {stored, "id=0x1234", EntryHeader(0x22, 0x00, 0x1234, 35, "MDL\0", 0) + body + Zeros(29)},
       {stored + "trailing bytes", "", stored + Zeros(29)},
       // A body already compressed is taken over, also when the line asks to compress.
-      {EntryHeader(0x22, 0x01, 7, 35, "MDL\0", 500) + body, "comp setfilename",
-       EntryHeader(0x22, 0x11, 7, 51, "MDL\0", 500) + "h.MB" + Zeros(12) + body + Zeros(13)},
+      {EntryHeader(0x22, 0x01, 7, 35, "MDL\0", 17) + payload, "comp setfilename",
+       EntryHeader(0x22, 0x11, 7, 51, "MDL\0", 17) + "h.MB" + Zeros(12) + payload + Zeros(13)},
       // Its own name block is skipped; the entry's block follows this line.
       {EntryHeader(0x22, 0x10, 7, 51, "MDL\0", 0) + "old" + Zeros(13) + body, "",
        stored + Zeros(29)},
-      {EntryHeader(0x22, 0x21, 7, 67, "MDL\0", 9) + "old" + Zeros(29) + body, "setfilename",
-       EntryHeader(0x22, 0x11, 7, 51, "MDL\0", 9) + "h.MB" + Zeros(12) + body + Zeros(13)},
+      {EntryHeader(0x22, 0x21, 7, 67, "MDL\0", 17) + "old" + Zeros(29) + payload, "setfilename",
+       EntryHeader(0x22, 0x11, 7, 51, "MDL\0", 17) + "h.MB" + Zeros(12) + payload + Zeros(13)},
   };
   for (const auto& c : cases) {
     LinkTempDir_t dir;
