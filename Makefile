@@ -1,43 +1,69 @@
-# Thin wrapper around CMake; see README.md.
-GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# Thin wrapper around CMake; see README.md. Every target first installs, with apt-get (through
+# sudo when not root), the Debian packages it needs that the machine lacks, and says which.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:exitcode=66
+# The tests that run threads: the link's pool and jobserver, the parallel link and unpack.
+TSAN_TESTS := WorkPool|BuildStep|Unpack
 
+BUILD_PKGS := cmake ninja-build g++ make pkg-config libgtest-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp)))
 
-.PHONY: all build test test-plain test-asan demo bench fuzz clean mutants test-share
+.PHONY: all setup build test test-plain test-asan test-tsan demo bench fuzz clean mutants \
+        test-share
 
 all: build
 
-build:
-	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# need PACKAGES: installs those the machine lacks.
+need = missing=""; for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+  if [ -n "$$missing" ]; then \
+    echo "installing:$$missing"; sudo=$$([ "$$(id -u)" = 0 ] || echo sudo); \
+    $$sudo apt-get update -qq && \
+    $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      $$missing >/dev/null; \
+  fi
+
+setup:
+	@$(call need,$(BUILD_PKGS))
+
+build: setup
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
-test: test-plain test-asan
+test: test-plain test-asan test-tsan
 
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
-	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
+test-asan: setup
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# ThreadSanitizer over the tests that run threads, and the programs they start.
+test-tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+# Only the two programs the demo runs, so a newcomer sees the result quickly.
+demo: setup
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS) --target qorLink qorUnpack
 	./example/demo.sh build
 
 bench:
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQOR_BENCH=ON -DQOR_TESTS=OFF
+	@$(call need,$(BUILD_PKGS) libbenchmark-dev gzip lz4 zstd pigz)
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_BENCH=ON -DQOR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 
 # Each target runs FUZZ_SECONDS from its seeds; what it adds to its corpus stays in
 # build-fuzz/corpus, a finding is written to build-fuzz/ and stops the run.
 fuzz:
-	dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || { apt-get update && \
-	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libclang-rt-14-dev; }
-	cmake -S . -B build-fuzz $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@$(call need,$(BUILD_PKGS) clang libclang-rt-14-dev)
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQOR_FUZZ=ON -DQOR_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target qor_fuzzers
 	for target in $(FUZZ_TARGETS); do \
@@ -61,4 +87,4 @@ test-share:
 	echo "tests $$t lines, code $$c lines: tests are $$((100 * t / (t + c)))% of all"
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-mutants
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-mutants
