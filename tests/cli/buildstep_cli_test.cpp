@@ -244,6 +244,14 @@ std::string OnTerminal(const std::string& aDir, const char* aTerm) {
   return out;
 }
 
+TEST(BuildStep, JobCountsAreNumbersAboveZero) {
+  for (const char* jobs : {"0", "-1", "x", "2x", ""}) {
+    ToolRun_t run = RunTool(QOR_LINK_BIN, {"list", "-j", jobs}, "/");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("\nError : invalid number of jobs.[") + jobs + "]\n");
+  }
+}
+
 TEST(BuildStep, ProgressOnlyWhereAsked) {
   LinkTempDir_t dir;
   dir.Put("a.dat", "hello");
@@ -289,7 +297,10 @@ TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
       {"late", list + "missing.dat\n"},
       {"several", "f1.dat\nf2.dat id=zz\n" + list + "nothere.dat\n%bogus\n"},
       {"directive", list + "%bogus\n" + list},
+      // A failure found by a worker (the payload check) comes before a later line's own.
+      {"worker", list + "bad.MB\nmissing.dat\n"},
   };
+  dir.Put("bad.MB", EntryHeader(5, 1, 0, 30, "MDL\0", 14) + std::string(14, 'g'));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dir.Put("list.ls", c.list);
