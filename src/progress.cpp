@@ -32,7 +32,7 @@ qorProgress_t::Mode_t qorProgress_t::ModeFor(bool aQuiet, bool aForce, FILE* aOu
 }
 
 qorProgress_t::qorProgress_t(Mode_t aMode, FILE* aOut)
-    : mode(aMode), out(aOut), started(std::chrono::steady_clock::now()), lastDraw(started) {}
+    : mode(aMode), out(aOut), started(std::chrono::steady_clock::now()), drawn(false) {}
 
 double qorProgress_t::Seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -54,9 +54,11 @@ void qorProgress_t::EntryWritten(const qorEntry_t& aEntry) {
   if (!Shows()) return;
   struct stat info;
   if (stat(aEntry.srcName.GetFilename().c_str(), &info) == 0) bytesDone += info.st_size;
+  // The first entry is shown at once, later ones at most a few times a second.
   const auto now = std::chrono::steady_clock::now();
   const double since = std::chrono::duration<double>(now - lastDraw).count();
-  if (since < (mode == kTerminal ? kTerminalEvery : kPlainEvery)) return;
+  if (drawn && since < (mode == kTerminal ? kTerminalEvery : kPlainEvery)) return;
+  drawn = true;
   lastDraw = now;
   Draw(aEntry.srcName.GetFilename());
 }

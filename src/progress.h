@@ -47,6 +47,7 @@ class qorProgress_t {
   FILE* const out;
   const std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastDraw;
+  bool drawn;
   bool lineShown = false;
   int entries = 0;
   int entriesDone = 0;

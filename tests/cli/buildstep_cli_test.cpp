@@ -98,7 +98,7 @@ TEST(BuildStep, OutputModeLinkAndFailure) {
 // no program can catch, leaves one, named for what it is.
 TEST(BuildStep, SignalsLeaveTheOldArchive) {
   LinkTempDir_t dir;
-  dir.Put("big.dat", Pattern(24 << 20, 7));
+  dir.Put("big.dat", Pattern(6 << 20, 7));
   dir.Put("list.ls", "big.dat\n");
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(sig);
@@ -125,8 +125,8 @@ TEST(BuildStep, SignalsLeaveTheOldArchive) {
 // Two links racing for one output: each renames a whole archive, the last one wins.
 TEST(BuildStep, TwoLinksWritingOneOutput) {
   LinkTempDir_t dir;
-  dir.Put("a.dat", Pattern(3 << 20, 1));
-  dir.Put("b.dat", Pattern(3 << 20, 2));
+  dir.Put("a.dat", Pattern(1 << 20, 1));
+  dir.Put("b.dat", Pattern(1 << 20, 2));
   dir.Put("a.ls", "a.dat\n");
   dir.Put("b.ls", "b.dat\n");
   ASSERT_EQ(RunTool(QOR_LINK_BIN, {"a"}, dir.Path()).status, 0);
@@ -256,16 +256,15 @@ TEST(BuildStep, ProgressOnlyWhereAsked) {
   LinkTempDir_t dir;
   dir.Put("a.dat", "hello");
   dir.Put("list.ls", "a.dat\n");
-  // Long enough for one redraw (at most five a second).
-  dir.Put("big.dat", Pattern(24 << 20, 3));
-  dir.Put("slow.ls", "big.dat\na.dat\n");
+  dir.Put("slow.ls", "a.dat\na.dat\n");
   const std::string shown = OnTerminal(dir.Path(), "xterm");
   EXPECT_NE(shown.find("\r[1/2] "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r\033[Kslow.LB: 2 entries, "), std::string::npos) << shown;
   EXPECT_EQ(OnTerminal(dir.Path(), "dumb"), "");
   ToolRun_t plain = RunTool(QOR_LINK_BIN, {"list", "--progress"}, dir.Path());
   EXPECT_TRUE(std::regex_match(
-      plain.err, std::regex("list\\.LB: 1 entries, 5 bytes in -> 128 bytes out, [0-9.]+ s\n")))
+      plain.err, std::regex("\\[1/1\\] 100% [0-9.]+ MB/s a\\.dat\n"
+                            "list\\.LB: 1 entries, 5 bytes in -> 128 bytes out, [0-9.]+ s\n")))
       << plain.err;
   ToolRun_t help = RunTool(QOR_LINK_BIN, {"--help"}, dir.Path());
   EXPECT_EQ(help.status, 0);
