@@ -379,13 +379,18 @@ void qorCompressor_t::putBuff(const void* buff, int leng) {
 
 void qorCompressor_t::flushDstBuff() {
   if (dstIndex_ > 0) {
-    if (fragment_ != nullptr) {
-      fragment_->append(dstBuffer_, dstIndex_);
+    if (__builtin_expect(fragment_ != nullptr, 0)) {
+      appendFragment();
     } else {
       dstStrm_->WriteBuffer(dstBuffer_, dstIndex_);
     }
     dstIndex_ = 0;
   }
+}
+
+// Out of line, so that the serial compressor's steps are compiled as they were without it.
+__attribute__((noinline, cold)) void qorCompressor_t::appendFragment() {
+  fragment_->append(dstBuffer_, dstIndex_);
 }
 
 inline void qorCompressor_t::flushNormalData() {

@@ -70,6 +70,7 @@ class qorCompressor_t {
   void putSdStep(int leng);
   void putBuff(const void* buff, int leng);
   void flushDstBuff();
+  void appendFragment();
   void flushNormalData();
 
   unsigned char dstBuffer_[4096];
