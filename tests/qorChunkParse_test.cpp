@@ -81,13 +81,31 @@ TEST(qorChunkParse, LongRunsAndWordsAcrossBorders) {
     edge.append(4, '\0');
     edge += IncompressibleBytes(20000, 6);
   }
+  // The first refill point, 65537, at a directive after a normal run of 20000 bytes, inside a
+  // run, after a run of exactly 57344 bytes (whose ends are no pauses of the chunk's parse),
+  // and at a run of 2048 bytes where that parse paused; a word run later meets the window's
+  // end that the refill gave.
+  std::string refills[4] = {std::string(45537, '\0') + IncompressibleBytes(20000, 7),
+                            std::string(45537, '\0') + IncompressibleBytes(24463, 7),
+                            std::string(8000, '\0') + std::string(193, 'y') +
+                                IncompressibleBytes(57344, 7),
+                            std::string(2049, '\0')};
+  while (refills[3].size() < 70000) refills[3].append(2048, refills[3].back() == 0 ? 'x' : '\0');
+  for (std::string& input : refills) {
+    input += input.substr(input.size() - 50);
+    input += IncompressibleBytes(100000 - static_cast<int>(input.size()), 8);
+    input += WordText(60000, rng);
+    input += IncompressibleBytes(30000, 9);
+  }
   const struct {
     const std::string* input;
     int chunkSize;
   } kCases[] = {{&zeros, 4096},      {&zeros, 65535},     {&words, 4096},
                 {&words, 57344},     {&words, 131072},    {&literals, 5000},
                 {&literals, 57343},  {&literals, 57345},  {&words, 100004},
-                {&edges[0], 65536},  {&edges[1], 4096}};
+                {&edges[0], 65536},  {&edges[1], 4096},    {&refills[0], 80000},
+                {&refills[1], 80000}, {&refills[2], 80000}, {&refills[3], 80000},
+                {&refills[3], 4096}};
   for (const auto& c : kCases) {
     for (int cut : {0, 1, 3, 1000}) {
       const std::string input = c.input->substr(0, c.input->size() - cut);

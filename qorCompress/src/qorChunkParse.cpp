@@ -1,5 +1,6 @@
 #include "qorCompress/src/qorChunkParse.h"
 
+#include <climits>
 #include <cstring>
 
 #include "port/src/error.h"
@@ -28,7 +29,7 @@ void qorChunkParser_t::parse(qorChunkResult_t& aResult, const qorChunk_t& aChunk
   }
   aResult.chunk = aChunk;
   const int span = aChunk.to - aChunk.from;
-  aResult.fragment.reset(span + span / 16 + 64);
+  aResult.fragment.reset(span + span / 16 + 64, span / 2048 + 8);
   // The search tables and measures of another chunk may lie after this one.
   compressor_.beginSpans();
   const int base = aChunk.bufferFrom();
@@ -57,7 +58,7 @@ qorChunkJoiner_t::qorChunkJoiner_t(PortStream_t& aDstStrm, int aTotal)
       out_(new unsigned char[kOutSize]),
       outLeng_(0) {
   compressor_.beginSpans();
-  step_.reset(4096);  // kept: most steps write a few bytes
+  step_.reset(4096, 0);  // kept: most steps write a few bytes
 }
 
 inline qorChunkJoiner_t::Directive_t qorChunkJoiner_t::decode(const unsigned char* aAt) {
@@ -86,9 +87,15 @@ void qorChunkJoiner_t::join(const qorChunkResult_t& aResult, const unsigned char
   const unsigned char* at = aResult.fragment.data();
   const unsigned char* const end = at + aResult.fragment.size();
   int at_pos = chunk.from;  // where the chunk's parse took the step at `at`
+  int mark = 0;             // the first of the fragment's marks not passed yet
   // Both parses move forward only, so one pass over the fragment finds every shared step.
   while (pos_ < chunk.to) {
     if (at == end) PortErrorThrow(kIllegalParameter);
+    if (at_pos == pos_ && pendingLeng_ == 0) {
+      at = adopt(aResult.fragment, at, mark);
+      at_pos = pos_;
+      if (at == end) continue;
+    }
     const Directive_t d = decode(at);
     if (at_pos + d.covered <= pos_) {
       at += d.size;
@@ -101,9 +108,7 @@ void qorChunkJoiner_t::join(const qorChunkResult_t& aResult, const unsigned char
       literals(at + d.head + skip, d.leng - skip);
     } else {
       refillAt(pos_);
-      const bool may_be_cut = d.kind == kWord && limit_ < total_ &&
-                              pos_ + d.covered + kWordSlack > limit_;
-      if (at_pos != pos_ || may_be_cut) {
+      if (at_pos != pos_ || mayBeCut(d, pos_, limit_)) {
         serialStep(chunk, aBuffer);
         continue;
       }
@@ -112,6 +117,67 @@ void qorChunkJoiner_t::join(const qorChunkResult_t& aResult, const unsigned char
     at += d.size;
     at_pos += d.covered;
   }
+}
+
+// Copies the directives from aAt on as they are. It starts at a step both parses share, with
+// no normal run pending, so the chunk's parse cut the normal runs that follow where the serial
+// one does. Stops before a word directive the window may cut and before the fragment's last
+// normal run, which may go on in the next chunk; returns where it stopped. It decodes only
+// where that can happen or a refill point lies: elsewhere it passes from mark to mark.
+const unsigned char* qorChunkJoiner_t::adopt(const qorFragment_t& aFragment,
+                                             const unsigned char* aAt, int& aMark) {
+  const unsigned char* const data = aFragment.data();
+  const unsigned char* const end = data + aFragment.size();
+  const qorFragment_t::Mark_t* const marks = aFragment.marks();
+  const int mark_count = aFragment.markCount();
+  const unsigned char* at = aAt;
+  int pos = pos_;
+  int limit = limit_;
+  int normal_from = pos;  // where the normal run pending at the step at `pos` starts
+  // The first step at or past it refills; none does once the window reaches the input's end.
+  const auto refillPoint = [&] { return limit < total_ ? limit - kRefillAt : INT_MAX; };
+  int refill_point = refillPoint();
+  while (at != end) {
+    while (aMark < mark_count && marks[aMark].offset <= at - data) ++aMark;
+    // No step before a mark at or before the refill point refills, and none is a word the
+    // window may cut: such a word reaches within kWordSlack bytes of the window's end, far
+    // past the refill point.
+    while (aMark < mark_count && marks[aMark].pos <= refill_point) {
+      at = data + marks[aMark].offset;
+      pos = normal_from = marks[aMark].pos;
+      ++aMark;
+    }
+    const Directive_t d = decode(at);
+    if (d.kind == kNormal) {
+      if (at + d.size == end) break;
+      // Refill points inside the run: the steps there see it pending from its start.
+      while (pos + d.leng > refill_point) {
+        limit = windowEnd(refill_point > pos ? refill_point : pos, pos);
+        refill_point = refillPoint();
+      }
+      normal_from = d.leng < kMaxNormal ? pos : pos + d.leng;
+    } else {
+      if (pos >= refill_point) {
+        limit = windowEnd(pos, normal_from);
+        refill_point = refillPoint();
+      }
+      if (mayBeCut(d, pos, limit)) break;
+      normal_from = pos + d.covered;
+    }
+    pos += d.covered;
+    at += d.size;
+  }
+  pos_ = pos;
+  limit_ = limit;
+  put(aAt, static_cast<int>(at - aAt));
+  return at;
+}
+
+// Whether the window ending at aLimit may cut the word walk of the directive at aPos.
+inline bool qorChunkJoiner_t::mayBeCut(const Directive_t& aDirective, int aPos,
+                                       int aLimit) const {
+  return aDirective.kind == kWord && aLimit < total_ &&
+         aPos + aDirective.covered + kWordSlack > aLimit;
 }
 
 void qorChunkJoiner_t::finish() {
@@ -137,7 +203,7 @@ inline void qorChunkJoiner_t::take(const unsigned char* aAt, const Directive_t& 
 // holds every byte the step reads: the window never ends more than 122880 bytes after a step.
 void qorChunkJoiner_t::serialStep(const qorChunk_t& aChunk, const unsigned char* aBuffer) {
   refillAt(pos_);
-  step_.reset(0);
+  step_.reset(0, 0);
   const int base = aChunk.bufferFrom();
   compressor_.parseSpan(step_, aBuffer, base, limit_ - base, limit_ == total_, pos_, pos_ + 1);
   take(step_.data(), decode(step_.data()));
@@ -147,9 +213,14 @@ void qorChunkJoiner_t::serialStep(const qorChunk_t& aChunk, const unsigned char*
 // while input remains, keeping the pending normal run; the window's new end follows.
 inline void qorChunkJoiner_t::refillAt(int aPos) {
   if (limit_ == total_ || limit_ - aPos > kRefillAt) return;
-  const int normal = pendingLeng_ > 0 ? pendingFrom_ : aPos;
-  const int front = aPos - kKeptHistory < normal ? aPos - kKeptHistory : normal;
-  limit_ = total_ - front > kWindowSize ? front + kWindowSize : total_;
+  limit_ = windowEnd(aPos, pendingLeng_ > 0 ? pendingFrom_ : aPos);
+}
+
+// The window's end after a refill at aPos with the pending normal run from aNormalFrom (aPos
+// when none is pending).
+inline int qorChunkJoiner_t::windowEnd(int aPos, int aNormalFrom) const {
+  const int front = aPos - kKeptHistory < aNormalFrom ? aPos - kKeptHistory : aNormalFrom;
+  return total_ - front > kWindowSize ? front + kWindowSize : total_;
 }
 
 // Literal steps from pos_ on. A step at the refill point sees the pending run as it is there;

@@ -78,9 +78,13 @@ class qorChunkJoiner_t {
  private:
   struct Directive_t;
   static Directive_t decode(const unsigned char* aAt);
+  const unsigned char* adopt(const qorFragment_t& aFragment, const unsigned char* aAt,
+                             int& aMark);
+  bool mayBeCut(const Directive_t& aDirective, int aPos, int aLimit) const;
   void take(const unsigned char* aAt, const Directive_t& aDirective);
   void serialStep(const qorChunk_t& aChunk, const unsigned char* aBuffer);
   void refillAt(int aPos);
+  int windowEnd(int aPos, int aNormalFrom) const;
   void literals(const unsigned char* aBytes, int aLeng);
   void flushPending();
   void put(const unsigned char* aBytes, int aLeng);

@@ -18,6 +18,7 @@ const int kMaxNormal = qorCompressor_t::kMaxNormal;
 const int kMaxRun = 0xFFFF;        // zero and rle runs in bytes, word runs in units
 const int kMaxWordBytes = 2 * kMaxRun;
 const int kRunProbe = 0x10000;     // runs are measured this far at most: past every limit
+const int kMarkEvery = 0x800;      // input bytes between a span parse's fragment marks
 
 const unsigned char kNormal = 0x00;
 const unsigned char kZero = 0x20;
@@ -148,7 +149,13 @@ int qorCompressor_t::parseSpan(qorFragment_t& aFragment, const unsigned char* aW
   dstIndex_ = 0;
   finder_ = spanFinder_.get();
   finder_->setWindow(buffer_, srcBase_, srcLimit_);
-  parseUntil(*finder_, aTo - aBase);
+  // Pausing changes no step: compress() pauses at every refill point the same way. Where a
+  // pause ends, everything before the pending normal run has been written.
+  const int to = aTo - aBase;
+  while (srcIndex_ < to) {
+    parseUntil(*finder_, to - srcIndex_ > kMarkEvery ? srcIndex_ + kMarkEvery : to);
+    if (srcIndex_ < to) aFragment.mark(aFragment.size() + dstIndex_, srcBase_ + normalIndex_);
+  }
   flushNormalData();
   flushDstBuff();
   return srcBase_ + srcIndex_;
