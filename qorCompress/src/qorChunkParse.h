@@ -68,8 +68,8 @@ class qorChunkJoiner_t {
   // aBuffer holds the chunk's bytes as for its parse and is read during the call only (not at
   // all when an earlier chunk's last directive covers the chunk); the joiner keeps copies of
   // the pending normal bytes it needs later. Raises " illegal parameter." (code 3) for a
-  // chunk out of order, of another total or with a result that is not the chunk's; stream
-  // errors pass out unchanged.
+  // chunk out of order or of another total, and for a result whose directives end before the
+  // chunk does; stream errors pass out unchanged. After a raise the joiner is of no more use.
   void join(const qorChunkResult_t& aResult, const unsigned char* aBuffer);
   // After the chunk that ends at the input's end: writes the pending normal run and the end
   // mark (nothing for an empty input). Raises " illegal parameter." before that chunk.

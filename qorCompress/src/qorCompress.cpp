@@ -7,14 +7,11 @@
 
 namespace {
 
+// kWindowSize, kRefillAt, kKeptHistory and kMaxNormal are qorCompressor_t's own.
 const int kDstSize = 4096;
-const int kWindowSize = qorCompressor_t::kWindowSize;
-const int kRefillAt = qorCompressor_t::kRefillAt;
-const int kHistory = qorCompressor_t::kKeptHistory;
 const int kMaxMatch = 0x800;
 const int kNearMax = 0xFF;
 const int kShortMax = 0x1F;
-const int kMaxNormal = qorCompressor_t::kMaxNormal;
 const int kMaxRun = 0xFFFF;        // zero and rle runs in bytes, word runs in units
 const int kMaxWordBytes = 2 * kMaxRun;
 const int kRunProbe = 0x10000;     // runs are measured this far at most: past every limit
@@ -163,7 +160,8 @@ int qorCompressor_t::parseSpan(qorFragment_t& aFragment, const unsigned char* aW
 
 void qorCompressor_t::refill(PortStream_t& srcStrm) {
   // Keep 8192 bytes of history for the search, and every pending normal byte.
-  const int drop = srcIndex_ - kHistory < normalIndex_ ? srcIndex_ - kHistory : normalIndex_;
+  const int drop =
+      srcIndex_ - kKeptHistory < normalIndex_ ? srcIndex_ - kKeptHistory : normalIndex_;
   std::memmove(window_, window_ + drop, srcLimit_ - drop);
   srcLimit_ -= drop;
   srcIndex_ -= drop;
