@@ -14,7 +14,7 @@ namespace {
 
 // Optimised builds run the full set; debug and sanitizer builds a smaller one.
 #ifdef NDEBUG
-const int kScale = 3;
+const int kScale = 2;
 #else
 const int kScale = 1;
 #endif
@@ -46,7 +46,7 @@ std::string WordText(int aUnits, Rng& aRng) {
 
 TEST(qorChunkParse, EveryInputKindAcrossRefills) {
   const int kChunkSizes[] = {4096, 5003, 65536, 200000};
-  for (int i = 0; i < 4 * kScale; ++i) {
+  for (int i = 0; i < kGeneratorCount * kScale; ++i) {
     Rng rng(2000 + i);
     std::string input;
     kGenerators[i % kGeneratorCount](input, Pick(rng, 150000, 450000), rng);

@@ -38,11 +38,11 @@ class qorCompressor_t {
   void beginSpans();
   // Takes the steps that compress() takes at the same positions when its window ends where
   // this one does, from input offset aFrom until the first step at or past aTo, and appends
-  // their directives to aFragment (the last normal run written out, no end mark, a mark at
-  // least every 2048 input bytes but in long directives); returns
-  // the offset of that first step. aWindow holds the input bytes [aBase, aBase + aLimit),
-  // among them at least the 3072 before aFrom (or all from 0) and those that the steps
-  // measure; aInputEnds says whether the input ends at aBase + aLimit. Every step that starts
+  // their directives to aFragment: the last normal run written out, no end mark, and a mark
+  // where the parse paused, every 2048 input bytes or after the step that passed them.
+  // Returns the offset of that first step. aWindow holds the input bytes [aBase, aBase +
+  // aLimit), among them at least the 3072 before aFrom (or all from 0) and those the steps
+  // measure; aInputEnds says whether the input ends at aBase + aLimit. A step that starts
   // with at least 131073 bytes after it in the window, or with the input's end in it, is
   // the one the parse of the whole input in memory takes there. Raises nothing but
   // std::bad_alloc; makes no PortStream_t or other PortResource_t, so compressors on
