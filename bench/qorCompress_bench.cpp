@@ -1,6 +1,8 @@
 // Throughput of qorCompressor_t and qorExpander_t in MB/s of original bytes, on the corpus
 // files and on synthetic input classes, and of the exhaustive search on a slice of
 // freedoom2.wad for comparison. Streams are flat buffers, so the codec alone is timed.
+// chunkparse/ and chunkjoin/ split the chunked path (qorChunkParse) into the parses of all
+// chunks, one after the other, and the serial join, so that the join's share shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qorCompress/src/qorChunkParse.h"
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referencecompressor.h"
 
@@ -155,6 +158,53 @@ void Exhaustive(benchmark::State& aState, Input_t* aSource) {
   SetMBps(aState, aInput->size());
 }
 
+std::vector<qorChunk_t> ChunksOf(const std::string& aInput, int aChunkSize) {
+  const int total = static_cast<int>(aInput.size());
+  std::vector<qorChunk_t> chunks;
+  for (int from = 0; from < total; from += aChunkSize) {
+    chunks.push_back({from, total - from > aChunkSize ? from + aChunkSize : total, total});
+  }
+  return chunks;
+}
+
+// A chunk's buffer, as the threads would read it, without the copy.
+const unsigned char* BufferOf(const std::string& aInput, const qorChunk_t& aChunk) {
+  return reinterpret_cast<const unsigned char*>(aInput.data()) + aChunk.bufferFrom();
+}
+
+void ChunkParse(benchmark::State& aState, Input_t* aSource, int aChunkSize) {
+  const std::string& input = aSource->Get();
+  const std::vector<qorChunk_t> chunks = ChunksOf(input, aChunkSize);
+  qorChunkParser_t parser;
+  qorChunkResult_t result;
+  for (auto _ : aState) {
+    for (const qorChunk_t& chunk : chunks) parser.parse(result, chunk, BufferOf(input, chunk));
+  }
+  SetMBps(aState, input.size());
+}
+
+void ChunkJoin(benchmark::State& aState, Input_t* aSource, int aChunkSize) {
+  const std::string& input = aSource->Get();
+  const std::vector<qorChunk_t> chunks = ChunksOf(input, aChunkSize);
+  std::vector<qorChunkResult_t> results(chunks.size());
+  qorChunkParser_t parser;
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    parser.parse(results[i], chunks[i], BufferOf(input, chunks[i]));
+  }
+  FlatStream_t dst;
+  for (auto _ : aState) {
+    dst.Restart();
+    qorChunkJoiner_t joiner(dst, static_cast<int>(input.size()));
+    for (size_t i = 0; i < chunks.size(); ++i) joiner.join(results[i], BufferOf(input, chunks[i]));
+    joiner.finish();
+  }
+  FlatStream_t src(input);
+  FlatStream_t serial;
+  qorCompressor_t().compress(serial, src, static_cast<int>(input.size()));
+  if (dst.Written() != serial.Written()) aState.SkipWithError("chunked payload differs");
+  SetMBps(aState, input.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +222,15 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("exhaustive/") + inputs[i].name).c_str(), Exhaustive,
                                  &inputs[i])
         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  }
+  for (int i : {0, 1}) {
+    for (int kib : {256, 1024}) {
+      const std::string name = std::string(inputs[i].name) + "/" + std::to_string(kib) + "KiB";
+      benchmark::RegisterBenchmark(("chunkparse/" + name).c_str(), ChunkParse, &inputs[i],
+                                   kib << 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark(("chunkjoin/" + name).c_str(), ChunkJoin, &inputs[i], kib << 10)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

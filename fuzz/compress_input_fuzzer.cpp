@@ -1,5 +1,7 @@
 // Property: compressing any input and expanding the payload gives the input back, the payload
-// equals the exhaustive reference's byte for byte, and a reused compressor gives it again.
+// equals the exhaustive reference's byte for byte, a reused compressor gives it again, and so
+// does the chunked path (qorChunkParse) with chunks of 1 + b * b bytes, b the input's last
+// byte (at least 1/64 of the input, so that the chunks stay few).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +9,7 @@
 #include "fuzz/fuzzbytes.h"
 #include "fuzz/fuzzscratch.h"
 #include "port/src/memorystream.h"
+#include "qorCompress/src/qorChunkParse.h"
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referencecompressor.h"
 
@@ -15,25 +18,36 @@ namespace {
 const int kWindow = 131072;
 const int kStretchStep = 256;
 const uint8_t kStretch = 0xE0;
+const uint8_t kUnits = 0xC0;
+const int kMostChunks = 64;
 
 // A first byte with its three top bits set asks for an input past the first window refill:
 // the rest tiled to 128 KiB and up to 8 KiB more, one byte changed per tile so the tiles are
 // not all equal. The exhaustive reference makes these slow, so they are one input in eight.
+// A first byte 110xxxxx asks for the same with its second half spread into 16-bit units with
+// zero high bytes: a word run longer than the window ahead, which the refills cut.
 std::string InputOf(const uint8_t* aData, size_t aSize) {
   FuzzBytes_t bytes(aData, aSize);
   const uint8_t mode = bytes.Byte();
   std::string rest = bytes.Rest();
-  if ((mode & kStretch) != kStretch || rest.empty()) return rest;
+  const bool units = (mode & kStretch) == kUnits;
+  if (((mode & kStretch) != kStretch && !units) || rest.empty()) return rest;
   const size_t length = kWindow + (mode & ~kStretch) * kStretchStep;
   std::string input;
-  input.reserve(length);
+  input.reserve(units ? 3 * length / 2 : length);
   for (size_t tile = 0; input.size() < length; ++tile) {
     std::string piece = rest;
     piece[tile % piece.size()] = static_cast<char>(piece[tile % piece.size()] + tile);
     input += piece;
   }
   input.resize(length);
-  return input;
+  if (!units) return input;
+  std::string spread = input.substr(0, length / 2);
+  for (size_t i = length / 2; i < length; ++i) {
+    spread += input[i];
+    spread += '\0';
+  }
+  return spread;
 }
 
 std::string StreamBytes(PortMemoryStream_t& aStream) {
@@ -43,12 +57,17 @@ std::string StreamBytes(PortMemoryStream_t& aStream) {
   return bytes;
 }
 
-std::string Compress(qorCompressor_t& aCompressor, const std::string& aInput) {
+// Compresses through aCompressor, or chunked when aChunkSize > 0.
+std::string Compress(qorCompressor_t& aCompressor, const std::string& aInput, int aChunkSize = 0) {
   PortMemoryStream_t source;
   source.WriteBuffer(aInput.data(), static_cast<int>(aInput.size()));
   source.Seek(0, 0);
   PortMemoryStream_t payload;
-  aCompressor.compress(payload, source, static_cast<int>(aInput.size()));
+  if (aChunkSize > 0) {
+    compressChunked(payload, source, static_cast<int>(aInput.size()), aChunkSize);
+  } else {
+    aCompressor.compress(payload, source, static_cast<int>(aInput.size()));
+  }
   return StreamBytes(payload);
 }
 
@@ -61,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   FuzzRequire(payload == ReferenceCompressor().Compress(input),
               "payload differs from the exhaustive reference's");
   FuzzRequire(Compress(compressor, input) == payload, "a reused compressor differs");
+  const int last = aSize > 0 ? aData[aSize - 1] : 0;
+  const int fewest = static_cast<int>(input.size()) / kMostChunks + 1;
+  const int chunk_size = 1 + last * last > fewest ? 1 + last * last : fewest;
+  FuzzRequire(Compress(compressor, input, chunk_size) == payload,
+              "the chunked payload differs from the serial one");
 
   PortMemoryStream_t source;
   source.WriteBuffer(payload.data(), static_cast<int>(payload.size()));

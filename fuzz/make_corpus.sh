@@ -61,6 +61,8 @@ payload packed.LB $(( ($(le32 packed.LB 4) + 63) / 64 * 64 )) words
 
 cp text.txt words.bin "$corpus/compress_input_fuzzer/"
 { printf '\xe5'; cat words.bin; } > "$corpus/compress_input_fuzzer/stretched"
+# 16-bit units past the window's end, joined from chunks of 1 + 0x30 * 0x30 bytes.
+printf '\xc5Hello, world\x30' > "$corpus/compress_input_fuzzer/chunked"
 { printf '\x00\x02#;'; cat all.ls; } > "$corpus/split_text_fuzzer/all"
 { printf '\x08\x02;#'; cat stage1.ls; } > "$corpus/split_text_fuzzer/stage1"
 cp all.ls stage1.ls "$corpus/link_inputs_fuzzer/"

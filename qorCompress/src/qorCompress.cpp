@@ -2,21 +2,20 @@
 
 #include <cstring>
 
+#include "qorCompress/src/qorFragment.h"
 #include "qorCompress/src/qorMatchFinder.h"
 
 namespace {
 
+// kWindowSize, kRefillAt, kKeptHistory and kMaxNormal are qorCompressor_t's own.
 const int kDstSize = 4096;
-const int kWindowSize = 0x20000;
-const int kRefillAt = 0xFFFF;
-const int kHistory = 0x2000;
 const int kMaxMatch = 0x800;
 const int kNearMax = 0xFF;
 const int kShortMax = 0x1F;
-const int kMaxNormal = 0xE000;
 const int kMaxRun = 0xFFFF;        // zero and rle runs in bytes, word runs in units
 const int kMaxWordBytes = 2 * kMaxRun;
 const int kRunProbe = 0x10000;     // runs are measured this far at most: past every limit
+const int kMarkEvery = 0x800;      // input bytes between a span parse's fragment marks
 
 const unsigned char kNormal = 0x00;
 const unsigned char kZero = 0x20;
@@ -57,17 +56,46 @@ struct WindowRelease_t {
 
 }  // namespace
 
-qorCompressor_t::qorCompressor_t() : dstStrm_(nullptr), buffer_(nullptr), finder_(nullptr) {}
+qorCompressor_t::qorCompressor_t()
+    : dstStrm_(nullptr), fragment_(nullptr), window_(nullptr), buffer_(nullptr),
+      finder_(nullptr) {}
 
 qorCompressor_t::~qorCompressor_t() {}
+
+// The steps from srcIndex_ until the first at or past `stop`; none of them may refill.
+__attribute__((always_inline)) inline void qorCompressor_t::parseUntil(qorMatchFinder_t& finder,
+                                                                      int stop) {
+  while (srcIndex_ < stop) {
+    // The skipper's own first test, here too to save a call where it fails.
+    if (srcLimit_ - srcIndex_ <= 3 || !qorMatchFinder_t::mayBeLiteral(buffer_ + srcIndex_)) {
+      step();
+      continue;
+    }
+    const int normal_stop = normalIndex_ + kMaxNormal;
+    const int skip_stop = stop < normal_stop ? stop : normal_stop;
+    int near_offset;
+    srcIndex_ = finder.skipLiterals(srcIndex_, skip_stop, near_offset);
+    if (srcIndex_ == skip_stop) {
+      if (srcIndex_ - normalIndex_ >= kMaxNormal) flushNormalData();
+    } else if (near_offset > 0) {
+      // The skipper has done the search: the nearest 3 bytes within 255 and nothing longer.
+      sdOffset_ = near_offset;
+      putSdStep(3);
+    } else if (near_offset < 0) {
+      sdStep();
+    }
+  }
+}
 
 void qorCompressor_t::compress(PortStream_t& dstStrm, PortStream_t& srcStrm, int length) {
   if (length <= 0) return;
   dstStrm_ = &dstStrm;
+  fragment_ = nullptr;
   const int window_size = length < kWindowSize ? length : kWindowSize;
-  buffer_ = new unsigned char[window_size];
-  WindowRelease_t release{buffer_, dstStrm_, finder_};
-  srcStrm.ReadBuffer(buffer_, window_size);
+  window_ = new unsigned char[window_size];
+  buffer_ = window_;
+  WindowRelease_t release{window_, dstStrm_, finder_};
+  srcStrm.ReadBuffer(window_, window_size);
   srcLimit_ = window_size;
   srcIndex_ = 0;
   srcRemain_ = length - window_size;
@@ -91,43 +119,56 @@ void qorCompressor_t::compress(PortStream_t& dstStrm, PortStream_t& srcStrm, int
       break;
     }
     // Steps until the next refill point cannot change the window.
-    const int stop = srcRemain_ > 0 ? srcLimit_ - kRefillAt : srcLimit_;
-    while (srcIndex_ < stop) {
-      // The skipper's own first test, here too to save a call where it fails.
-      if (srcLimit_ - srcIndex_ <= 3 || !qorMatchFinder_t::mayBeLiteral(buffer_ + srcIndex_)) {
-        step();
-        continue;
-      }
-      const int normal_stop = normalIndex_ + kMaxNormal;
-      const int skip_stop = stop < normal_stop ? stop : normal_stop;
-      int near_offset;
-      srcIndex_ = finder.skipLiterals(srcIndex_, skip_stop, near_offset);
-      if (srcIndex_ == skip_stop) {
-        if (srcIndex_ - normalIndex_ >= kMaxNormal) flushNormalData();
-      } else if (near_offset > 0) {
-        // The skipper has done the search: the nearest 3 bytes within 255 and nothing longer.
-        sdOffset_ = near_offset;
-        putSdStep(3);
-      } else if (near_offset < 0) {
-        sdStep();
-      }
-    }
+    parseUntil(finder, srcRemain_ > 0 ? srcLimit_ - kRefillAt : srcLimit_);
   }
   flushNormalData();
   putData(kEndMark);
   flushDstBuff();
 }
 
+void qorCompressor_t::beginSpans() {
+  spanFinder_.reset(new qorMatchFinder_t);
+  runFrom_ = runEnd_ = 0;
+  runOpen_ = false;
+  wordFrom_ = wordEnd_ = 0;
+  wordLimit_ = -1;
+}
+
+int qorCompressor_t::parseSpan(qorFragment_t& aFragment, const unsigned char* aWindow, int aBase,
+                               int aLimit, bool aInputEnds, int aFrom, int aTo) {
+  if (!spanFinder_) beginSpans();
+  fragment_ = &aFragment;
+  buffer_ = aWindow;
+  srcBase_ = aBase;
+  srcLimit_ = aLimit;
+  srcRemain_ = aInputEnds ? 0 : 1;  // only whether more input follows is ever asked
+  srcIndex_ = normalIndex_ = aFrom - aBase;
+  dstIndex_ = 0;
+  finder_ = spanFinder_.get();
+  finder_->setWindow(buffer_, srcBase_, srcLimit_);
+  // Pausing changes no step: compress() pauses at every refill point the same way. Where a
+  // pause ends, everything before the pending normal run has been written.
+  const int to = aTo - aBase;
+  while (srcIndex_ < to) {
+    parseUntil(*finder_, to - srcIndex_ > kMarkEvery ? srcIndex_ + kMarkEvery : to);
+    if (srcIndex_ < to) aFragment.mark(aFragment.size() + dstIndex_, srcBase_ + normalIndex_);
+  }
+  flushNormalData();
+  flushDstBuff();
+  return srcBase_ + srcIndex_;
+}
+
 void qorCompressor_t::refill(PortStream_t& srcStrm) {
   // Keep 8192 bytes of history for the search, and every pending normal byte.
-  const int drop = srcIndex_ - kHistory < normalIndex_ ? srcIndex_ - kHistory : normalIndex_;
-  std::memmove(buffer_, buffer_ + drop, srcLimit_ - drop);
+  const int drop =
+      srcIndex_ - kKeptHistory < normalIndex_ ? srcIndex_ - kKeptHistory : normalIndex_;
+  std::memmove(window_, window_ + drop, srcLimit_ - drop);
   srcLimit_ -= drop;
   srcIndex_ -= drop;
   normalIndex_ -= drop;
   srcBase_ += drop;
   const int count = kWindowSize - srcLimit_ < srcRemain_ ? kWindowSize - srcLimit_ : srcRemain_;
-  srcStrm.ReadBuffer(buffer_ + srcLimit_, count);
+  srcStrm.ReadBuffer(window_ + srcLimit_, count);
   srcLimit_ += count;
   srcRemain_ -= count;
 }
@@ -343,9 +384,18 @@ void qorCompressor_t::putBuff(const void* buff, int leng) {
 
 void qorCompressor_t::flushDstBuff() {
   if (dstIndex_ > 0) {
-    dstStrm_->WriteBuffer(dstBuffer_, dstIndex_);
+    if (__builtin_expect(fragment_ != nullptr, 0)) {
+      appendFragment();
+    } else {
+      dstStrm_->WriteBuffer(dstBuffer_, dstIndex_);
+    }
     dstIndex_ = 0;
   }
+}
+
+// Out of line, so that the serial compressor's steps are compiled as they were without it.
+__attribute__((noinline, cold)) void qorCompressor_t::appendFragment() {
+  fragment_->append(dstBuffer_, dstIndex_);
 }
 
 inline void qorCompressor_t::flushNormalData() {

@@ -4,12 +4,24 @@
 #ifndef QOR_COMPRESS_H
 #define QOR_COMPRESS_H
 
+#include <memory>
+
 #include "port/src/stream.h"
 
+class qorFragment_t;
 class qorMatchFinder_t;
 
 class qorCompressor_t {
  public:
+  // The window compress() reads through: kWindowSize bytes, refilled at the first step that
+  // starts with at most kRefillAt unread bytes in it while source remains, keeping the
+  // kKeptHistory bytes before that step and every pending normal byte. A pending normal run
+  // is written out when it reaches kMaxNormal bytes.
+  static constexpr int kWindowSize = 0x20000;
+  static constexpr int kRefillAt = 0xFFFF;
+  static constexpr int kKeptHistory = 0x2000;
+  static constexpr int kMaxNormal = 0xE000;
+
   qorCompressor_t();
   ~qorCompressor_t();
 
@@ -20,11 +32,30 @@ class qorCompressor_t {
   // compressor stays usable.
   void compress(PortStream_t& dstStrm, PortStream_t& srcStrm, int length);
 
+  // Span parses, which let qorChunkParse parse one input in pieces. beginSpans() forgets
+  // what earlier span parses measured and entered in the search tables: call it before the
+  // first span of an input and before any span that starts before where the last one ended.
+  void beginSpans();
+  // Takes the steps that compress() takes at the same positions when its window ends where
+  // this one does, from input offset aFrom until the first step at or past aTo, and appends
+  // their directives to aFragment: the last normal run written out, no end mark, and a mark
+  // where the parse paused, every 2048 input bytes or after the step that passed them.
+  // Returns the offset of that first step. aWindow holds the input bytes [aBase, aBase +
+  // aLimit), among them at least the 3072 before aFrom (or all from 0) and those the steps
+  // measure; aInputEnds says whether the input ends at aBase + aLimit. A step that starts
+  // with at least 131073 bytes after it in the window, or with the input's end in it, is
+  // the one the parse of the whole input in memory takes there. Raises nothing but
+  // std::bad_alloc; makes no PortStream_t or other PortResource_t, so compressors on
+  // different threads may parse spans at the same time.
+  int parseSpan(qorFragment_t& aFragment, const unsigned char* aWindow, int aBase, int aLimit,
+                bool aInputEnds, int aFrom, int aTo);
+
  private:
   qorCompressor_t(const qorCompressor_t&) = delete;
   qorCompressor_t& operator=(const qorCompressor_t&) = delete;
 
   void refill(PortStream_t& srcStrm);
+  void parseUntil(qorMatchFinder_t& finder, int stop);
   void step();
   void sdStep();
   int runLeng();      // bytes equal to the current one, from it on; the measures share it
@@ -40,12 +71,15 @@ class qorCompressor_t {
   void putSdStep(int leng);
   void putBuff(const void* buff, int leng);
   void flushDstBuff();
+  void appendFragment();
   void flushNormalData();
 
   unsigned char dstBuffer_[4096];
   int dstIndex_;
   PortStream_t* dstStrm_;
-  unsigned char* buffer_;
+  qorFragment_t* fragment_;  // where a span parse writes instead of dstStrm_
+  unsigned char* window_;    // compress()'s own window; buffer_ is what the steps read
+  const unsigned char* buffer_;
   int srcIndex_;
   int srcLimit_;
   int srcRemain_;
@@ -60,6 +94,7 @@ class qorCompressor_t {
   int wordFrom_;    // start of the last word walk; its stop is wordEnd_
   int wordEnd_;
   int wordLimit_;   // the window's end, absolute, when the walk stopped there; else -1
+  std::unique_ptr<qorMatchFinder_t> spanFinder_;  // kept from span to span of one input
 };
 
 class qorExpander_t {
