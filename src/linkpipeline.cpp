@@ -1,10 +1,13 @@
 #include "src/linkpipeline.h"
 
+#include "port/src/filestream.h"
+#include "src/chunkedentry.h"
 #include "src/failure.h"
 #include "src/progress.h"
 
 struct qorLinkPipeline_t::Job_t {
   std::unique_ptr<qorEntry_t> entry;
+  std::unique_ptr<qorChunkedPayload_t> chunked;  // a large entry's payload, made in chunks
   bool done = false;
   bool failed = false;
   PortString_t failure;  // the text main prints; the worker's own last-error string is gone
@@ -25,6 +28,17 @@ void qorLinkPipeline_t::Add(std::unique_ptr<qorEntry_t> aEntry) {
   std::shared_ptr<Job_t> job(new Job_t);
   job->entry = std::move(aEntry);
   window.push_back(job);
+  // One large body would keep one worker busy alone: its chunks go to all of them.
+  PortFileStream_t* file = dynamic_cast<PortFileStream_t*>(job->entry->src.get());
+  if (pool.Threads() > 1 && job->entry->compress && job->entry->bodySize > kQorChunkedEntry &&
+      file != nullptr) {
+    job->chunked.reset(new qorChunkedPayload_t(pool, file->GetDescriptor(), file->GetPosition(),
+                                               job->entry->bodySize,
+                                               job->entry->srcName.GetFilename()));
+    job->done = true;
+    while (window.size() > windowSize) WriteFront();
+    return;
+  }
   {
     std::lock_guard<std::mutex> hold(lock);
     ++running;
@@ -60,6 +74,11 @@ void qorLinkPipeline_t::WriteFront() {
   }
   if (job->failed) throw job->failure;
   qorEntry_t& entry = *job->entry;
+  if (job->chunked) {
+    job->chunked->Join(entry.payload);
+    entry.payload.Seek(0, 0);
+    job->chunked.reset();
+  }
   if (progress != nullptr && entry.warning.GetLength() > 0) progress->Warn(entry.warning);
   EmitEntry(archive, entry);
   if (progress != nullptr) progress->EntryWritten(entry);

@@ -32,6 +32,9 @@ class PortFileStream_t : public PortStream_t {
   void Seek(PortStreamUnit_t aPos, int aWherence) override;  // code 12 closed, 13 failed
   PortStreamUnit_t GetPosition() override;                   // code 12
   PortStreamUnit_t GetLength() override;                     // keeps the position
+  // The open file's descriptor, for reading at given offsets (pread) beside the stream; -1
+  // when nothing is open.
+  int GetDescriptor() const { return fileHandle != nullptr ? fileno(fileHandle) : -1; }
 
  protected:
   const PortString_t& GetDescription() const override;  // the name, or "<no filename>"

@@ -7,7 +7,6 @@
 
 namespace {
 
-const int kIllegalParameter = 3;
 const int kWindowSize = qorCompressor_t::kWindowSize;
 const int kRefillAt = qorCompressor_t::kRefillAt;
 const int kKeptHistory = qorCompressor_t::kKeptHistory;
@@ -23,9 +22,8 @@ const int kWordSlack = 4;
 
 void qorChunkParser_t::parse(qorChunkResult_t& aResult, const qorChunk_t& aChunk,
                              const unsigned char* aBuffer) {
-  // A literal, not PortErrorThrow: that one fills a process-wide string.
   if (aChunk.from < 0 || aChunk.from >= aChunk.to || aChunk.to > aChunk.total) {
-    throw " illegal parameter.";
+    PortErrorThrow(kPortErrIllegalParameter);
   }
   aResult.chunk = aChunk;
   const int span = aChunk.to - aChunk.from;
@@ -81,7 +79,7 @@ void qorChunkJoiner_t::join(const qorChunkResult_t& aResult, const unsigned char
   const qorChunk_t& chunk = aResult.chunk;
   if (chunk.total != total_ || chunk.from != next_ || chunk.to <= chunk.from ||
       chunk.to > total_) {
-    PortErrorThrow(kIllegalParameter);
+    PortErrorThrow(kPortErrIllegalParameter);
   }
   next_ = chunk.to;
   const unsigned char* at = aResult.fragment.data();
@@ -90,7 +88,7 @@ void qorChunkJoiner_t::join(const qorChunkResult_t& aResult, const unsigned char
   int mark = 0;             // the first of the fragment's marks not passed yet
   // Both parses move forward only, so one pass over the fragment finds every shared step.
   while (pos_ < chunk.to) {
-    if (at == end) PortErrorThrow(kIllegalParameter);
+    if (at == end) PortErrorThrow(kPortErrIllegalParameter);
     if (at_pos == pos_ && pendingLeng_ == 0) {
       at = adopt(aResult.fragment, at, mark);
       at_pos = pos_;
@@ -181,7 +179,7 @@ inline bool qorChunkJoiner_t::mayBeCut(const Directive_t& aDirective, int aPos,
 }
 
 void qorChunkJoiner_t::finish() {
-  if (next_ != total_) PortErrorThrow(kIllegalParameter);
+  if (next_ != total_) PortErrorThrow(kPortErrIllegalParameter);
   if (total_ == 0) return;
   flushPending();
   put(&kEndMark, 1);
@@ -276,7 +274,7 @@ void qorChunkJoiner_t::flushOut() {
 
 void compressChunked(PortStream_t& dstStrm, PortStream_t& srcStrm, int length, int chunkSize) {
   if (length <= 0) return;
-  if (chunkSize <= 0) PortErrorThrow(kIllegalParameter);
+  if (chunkSize <= 0) PortErrorThrow(kPortErrIllegalParameter);
   const PortStreamUnit_t start = srcStrm.GetPosition();
   const int count = (length - 1) / chunkSize + 1;
   const auto chunkAt = [&](int aIndex) {

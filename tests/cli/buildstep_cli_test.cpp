@@ -281,9 +281,13 @@ TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
   std::string list = "%setfilename\n";
   for (int i = 0; i < 40; ++i) {
     const std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".MB" : ".dat");
-    const std::string data = Pattern(static_cast<size_t>(i) * 5000, i);
-    dir.Put(name, i % 3 == 0 ? EntryHeader(5, 0, 0, static_cast<uint32_t>(16 + data.size()),
-                                           "MDL\0", 0) + data
+    // Two bodies large enough to be compressed in chunks; one behind its own name block.
+    const size_t size = i == 10 ? (7 << 19) : i == 21 ? (3 << 19) : static_cast<size_t>(i) * 5000;
+    const std::string data = Pattern(size, i);
+    const std::string own_block = i == 21 ? "old" + Zeros(13) : "";
+    dir.Put(name, i % 3 == 0 ? EntryHeader(5, static_cast<uint8_t>(own_block.size()), 0,
+                                           static_cast<uint32_t>(16 + own_block.size() + size),
+                                           "MDL\0", 0) + own_block + data
                              : data);
     list += name + (i % 4 == 0 ? " nocomp\n" : i % 7 == 0 ? " id=9\n%nosetfilename\n" : "\n");
   }
