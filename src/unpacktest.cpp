@@ -12,6 +12,10 @@
 
 namespace {
 
+// A batch's bounds: some hundred microseconds of expanding, a few KB of memory.
+const PortStreamUnit_t kBatchBytes = 256 * 1024;
+const size_t kBatchEntries = 64;
+
 // One entry's check: what the walk found up to and in its header, then its body's verdict.
 struct qorEntryCheck_t {
   qorArchiveEntry_t entry;
@@ -44,37 +48,56 @@ int UnpackTest(const PortString_t& aArchive, FILE* aOut, int aJobs) {
   qorWorkPool_t pool(aJobs, nullptr);
   {
     qorOrderedWork_t work(pool);
-    while (reader.Next()) {
-      CheckHeader(reader);
-      std::shared_ptr<qorEntryCheck_t> check(new qorEntryCheck_t);
-      check->entry = reader.Entry();
-      const std::vector<qorArchiveProblem_t>& found = reader.Problems();
-      check->before.assign(found.begin() + static_cast<std::ptrdiff_t>(taken), found.end());
-      taken = found.size();
+    typedef std::vector<qorEntryCheck_t> Batch_t;
+    std::shared_ptr<Batch_t> batch(new Batch_t);
+    PortStreamUnit_t batch_bytes = 0;
+    // Most entries expand in microseconds: handed to a thread one by one, they would cost
+    // more in waking it than they save. A batch is cut at a size that still spreads well.
+    const auto submit = [&] {
       work.Add(
-          [check, fd, &aArchive, length] {
-            if (check->entry.Method() != 1) return;
+          [batch, fd, &aArchive, length] {
             qorPreadStream_t archive(fd, aArchive, length);
-            qorDiscardStream_t sink;
-            check->sound = ExpandEntryBody(check->entry, archive, sink);
+            for (qorEntryCheck_t& check : *batch) {
+              if (check.entry.Method() != 1) continue;
+              qorDiscardStream_t sink;
+              check.sound = ExpandEntryBody(check.entry, archive, sink);
+            }
           },
-          [check, &problems, &expanded] {
-            const qorArchiveEntry_t& e = check->entry;
-            problems.insert(problems.end(), check->before.begin(), check->before.end());
-            if (e.Method() == 0) {
-              expanded += static_cast<uint64_t>(e.BodySize());
-            } else if (e.Method() != 1) {
-              problems.push_back(qorArchiveProblem_t{
-                  e.offset, e.index,
-                  PortString_t::Format("unknown storage method %d in compression byte 0x%02X",
-                                       e.Method(), e.header.compression)});
-            } else if (check->sound) {
-              expanded += e.header.realSize;
-            } else {
-              problems.push_back(BadBodyProblem(e));
+          [batch, &problems, &expanded] {
+            for (const qorEntryCheck_t& check : *batch) {
+              const qorArchiveEntry_t& e = check.entry;
+              problems.insert(problems.end(), check.before.begin(), check.before.end());
+              if (e.Method() == 0) {
+                expanded += static_cast<uint64_t>(e.BodySize());
+              } else if (e.Method() != 1) {
+                problems.push_back(qorArchiveProblem_t{
+                    e.offset, e.index,
+                    PortString_t::Format("unknown storage method %d in compression byte 0x%02X",
+                                         e.Method(), e.header.compression)});
+              } else if (check.sound) {
+                expanded += e.header.realSize;
+              } else {
+                problems.push_back(BadBodyProblem(e));
+              }
             }
           });
+      batch.reset(new Batch_t);
+      batch_bytes = 0;
+    };
+    while (reader.Next()) {
+      CheckHeader(reader);
+      batch->emplace_back();
+      qorEntryCheck_t& check = batch->back();
+      check.entry = reader.Entry();
+      const std::vector<qorArchiveProblem_t>& found = reader.Problems();
+      check.before.assign(found.begin() + static_cast<std::ptrdiff_t>(taken), found.end());
+      taken = found.size();
+      batch_bytes += check.entry.BodySize();
+      if (pool.Threads() == 1 || batch_bytes >= kBatchBytes || batch->size() >= kBatchEntries) {
+        submit();
+      }
     }
+    if (!batch->empty()) submit();
     work.Drain();
   }
   const std::vector<qorArchiveProblem_t>& found = reader.Problems();
