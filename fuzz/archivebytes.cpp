@@ -52,7 +52,7 @@ bool FuzzReadArchive(const std::string& aArchive, FuzzArchiveContent_t& aContent
     const qorArchiveEntry_t& entry = reader.Entry();
     PortMemoryStream_t data;
     if (entry.Method() == 1) {
-      if (!ExpandEntryBody(reader, data)) return false;
+      if (!ExpandEntryBody(entry, reader.Stream(), data)) return false;
     } else {
       reader.Stream().Seek(entry.BodyOffset(), 0);
       data.CopyFrom(reader.Stream(), entry.BodySize());

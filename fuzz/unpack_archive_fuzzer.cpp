@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
       Failure([&] { problems = UnpackTest(archive.c_str(), FuzzNullOutput()); });
   FuzzRequire(test_failure.empty(), "test raised instead of reporting the problems");
   const std::string extract_failure =
-      Failure([&] { UnpackExtract(archive.c_str(), (dir / "x").c_str(), qorExtractOptions_t()); });
+      Failure([&] { UnpackExtract(archive.c_str(), (dir / "x").c_str(), qorExtractOptions_t(),
+                                     FuzzNullOutput()); });
   FuzzRequire(extract_failure.compare(0, 14, "std::exception") != 0, extract_failure.c_str());
   FuzzRequire(OnlyInside(dir.Listing(), "in.LB"), "extract wrote outside its directory");
   if (problems != 0) return 0;

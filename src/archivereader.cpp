@@ -1,5 +1,7 @@
 #include "src/archivereader.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -25,6 +27,11 @@ bool qorArchiveEntry_t::NameText(PortString_t& aName) const {
 }
 
 qorArchiveReader_t::qorArchiveReader_t(const PortString_t& aArchiveName) : name(aArchiveName) {
+  // The open refuses these too; asking first only lets the message say why.
+  struct stat info;
+  if (stat(aArchiveName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    throw PortString_t::Format("%s: not a regular file", aArchiveName.c_str());
+  }
   stream.ReadOpen(aArchiveName);
   length = stream.GetLength();
   Rewind();

@@ -44,7 +44,8 @@ enum qorWalkState_t {
 
 class qorArchiveReader_t {
  public:
-  // Opens the archive; a missing file raises "<name> could't open.".
+  // Opens the archive; a missing file raises "<name> could't open.", anything but a regular
+  // file (a FIFO, a device, a directory) "<name>: not a regular file".
   explicit qorArchiveReader_t(const PortString_t& aArchiveName);
 
   // Moves to the next entry and returns true, or returns false when the walk is over.
@@ -60,6 +61,9 @@ class qorArchiveReader_t {
   const PortString_t& Name() const { return name; }
   // For reading inside the current entry; callers Seek first.
   PortFileStream_t& Stream() { return stream; }
+  // The archive's descriptor, for qorPreadStream_t readers on other threads; it stays open as
+  // long as the reader.
+  int Descriptor() const { return stream.GetDescriptor(); }
 
   // Whether the current entry's padding bytes are all zero; records a problem when not.
   bool CheckPadding();

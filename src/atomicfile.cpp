@@ -50,11 +50,12 @@ std::string TempName(const PortString_t& aName) {
 
 }  // namespace
 
-qorAtomicFile_t::qorAtomicFile_t() : dirFd(-1), replace(true) {}
+qorAtomicFile_t::qorAtomicFile_t() : dirFd(-1), readFd(-1), replace(true) {}
 
 qorAtomicFile_t::~qorAtomicFile_t() {
   Discard();
   if (dirFd >= 0) close(dirFd);
+  if (readFd >= 0) close(readFd);
 }
 
 void qorAtomicFile_t::Fail(int aErrorNum) { PortErrorThrow(display, aErrorNum); }
@@ -112,7 +113,7 @@ void qorAtomicFile_t::CreateIn(int aDirFd, const PortString_t& aName, int aMode)
     onInterrupt.reset(new qorOnInterrupt_t([aDirFd, temp] { unlinkat(aDirFd, temp.c_str(), 0); },
                                            [&] {
                                              fd = openat(aDirFd, temp.c_str(),
-                                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
+                                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW |
                                                              O_CLOEXEC,
                                                          0666);
                                              open_errno = errno;
@@ -126,11 +127,22 @@ void qorAtomicFile_t::CreateIn(int aDirFd, const PortString_t& aName, int aMode)
   }
   if (fd < 0) Fail(kPortErrCreate);
   // The replaced file's permission bits carry over; a new file gets 0666 less the umask.
-  if (aMode >= 0 && fchmod(fd, static_cast<mode_t>(aMode)) != 0) {
+  // A second descriptor of the same open file lets ReadBack read exactly these bytes later,
+  // not whatever file a name leads to by then.
+  if ((aMode >= 0 && fchmod(fd, static_cast<mode_t>(aMode)) != 0) ||
+      (readFd = fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) {
     close(fd);
     Fail(kPortErrCreate);
   }
   stream.WriteAttach(fd, display);
+}
+
+void qorAtomicFile_t::ReadBack(PortFileStream_t& aStream) {
+  stream.Close();
+  if (readFd < 0 || lseek(readFd, 0, SEEK_SET) != 0) Fail(kPortErrOpen);
+  const int fd = readFd;
+  readFd = -1;
+  aStream.ReadAttach(fd, display);
 }
 
 void qorAtomicFile_t::Commit() {

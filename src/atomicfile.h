@@ -27,14 +27,18 @@ class qorAtomicFile_t {
   // (as writing through the link would). A FIFO is opened write-only and so waits for its
   // reader. Raises "<aPath> could't create." when the file cannot be made.
   void Create(const PortString_t& aPath);
-  // For the single name aName inside the directory aDirFd (which must stay open until the
-  // object is gone), following no link: a link there is replaced itself, and only when
-  // aReplace allows replacing an existing name at all. Failures name aDisplay.
+  // For the single name aName inside the directory aDirFd (duplicated: the caller may close
+  // its own), following no link: a link there is replaced itself, and only when aReplace
+  // allows replacing an existing name at all. Failures name aDisplay.
   void CreateAt(int aDirFd, const PortString_t& aName, const PortString_t& aDisplay,
                 bool aReplace);
 
   // Where the bytes go; its failures name the destination, not the temporary file.
   PortFileStream_t& Stream() { return stream; }
+  // Closes Stream() (" write error." as Commit) and opens the bytes written, from their start,
+  // for reading in aStream: the very file written, whatever took its name meanwhile. Only
+  // before Commit() and for a file written through a temporary name.
+  void ReadBack(PortFileStream_t& aStream);
   // Closes the stream (" write error." when the last bytes cannot be written) and puts the
   // file in place (" could't create." when that fails; " could't create." too when a name
   // that may not be replaced appeared meanwhile). Nothing happens for a device or FIFO
@@ -51,6 +55,7 @@ class qorAtomicFile_t {
   PortString_t name;      // the destination inside dirFd
   PortString_t tempName;  // the temporary file inside dirFd; empty when writing directly
   int dirFd;              // owned: a duplicate of the caller's, or the destination's directory
+  int readFd;             // owned: the temporary file open for reading, for ReadBack; or -1
   bool replace;
   std::unique_ptr<qorOnInterrupt_t> onInterrupt;
 };

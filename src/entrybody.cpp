@@ -60,14 +60,12 @@ void qorDiscardStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
   if (aPos != 0 || aWherence != 2) Error(kPortErrIllegalParameter);
 }
 
-bool ExpandEntryBody(qorArchiveReader_t& aReader, PortStream_t& aDst) {
-  const qorArchiveEntry_t& entry = aReader.Entry();
-  if (entry.header.realSize > static_cast<uint32_t>(INT32_MAX)) return false;
-  aReader.Stream().Seek(entry.BodyOffset(), 0);
+bool ExpandEntryBody(const qorArchiveEntry_t& aEntry, PortStream_t& aArchive, PortStream_t& aDst) {
+  if (aEntry.header.realSize > static_cast<uint32_t>(INT32_MAX)) return false;
+  aArchive.Seek(aEntry.BodyOffset(), 0);
   qorExpander_t expander;
   try {
-    expander.expand(aDst, aReader.Stream(), entry.BodySize(),
-                    static_cast<int>(entry.header.realSize));
+    expander.expand(aDst, aArchive, aEntry.BodySize(), static_cast<int>(aEntry.header.realSize));
   } catch (const char* text) {
     // Only the decoder's verdict on the payload is an answer; anything else (a disk that
     // fails to read) is a failure of the run and goes on to the handler in main.
@@ -85,12 +83,12 @@ qorArchiveProblem_t BadBodyProblem(const qorArchiveEntry_t& aEntry) {
                            aEntry.BodySize(), aEntry.header.realSize)};
 }
 
-bool RecompressesToBody(qorArchiveReader_t& aReader, PortStream_t& aExpanded) {
-  const qorArchiveEntry_t& entry = aReader.Entry();
-  aReader.Stream().Seek(entry.BodyOffset(), 0);
+bool RecompressesToBody(const qorArchiveEntry_t& aEntry, PortStream_t& aArchive,
+                        PortStream_t& aExpanded) {
+  aArchive.Seek(aEntry.BodyOffset(), 0);
   aExpanded.Seek(0, 0);
-  qorCompareStream_t compare(aReader.Stream(), entry.BodySize());
+  qorCompareStream_t compare(aArchive, aEntry.BodySize());
   qorCompressor_t compressor;
-  compressor.compress(compare, aExpanded, static_cast<int>(entry.header.realSize));
+  compressor.compress(compare, aExpanded, static_cast<int>(aEntry.header.realSize));
   return compare.Matched();
 }

@@ -1,6 +1,7 @@
 // Reading an entry's body for checking and extraction: expanding a compressed body, and
 // proving that qorLink's compressor would write the very same payload again. Both read only
-// inside the entry that the archive walk returned.
+// inside an entry that the archive walk returned, from any stream over the archive (one per
+// thread when entries are worked on in parallel).
 #ifndef QOR_ENTRYBODY_H
 #define QOR_ENTRYBODY_H
 
@@ -21,16 +22,17 @@ class qorDiscardStream_t : public PortStream_t {
   PortStreamUnit_t size;
 };
 
-// Expands the current entry's compressed body into aDst (realSize bytes). False, with
-// nothing more written, when the payload is malformed or realSize does not fit a stream;
-// a failure to read the archive itself is raised.
-bool ExpandEntryBody(qorArchiveReader_t& aReader, PortStream_t& aDst);
+// Expands aEntry's compressed body, read from aArchive, into aDst (realSize bytes, in blocks).
+// False when the payload is malformed or realSize does not fit a stream; aDst then holds
+// whatever blocks came before the fault. A failure to read the archive itself is raised.
+bool ExpandEntryBody(const qorArchiveEntry_t& aEntry, PortStream_t& aArchive, PortStream_t& aDst);
 
 // The problem a body that ExpandEntryBody refused is reported as.
 qorArchiveProblem_t BadBodyProblem(const qorArchiveEntry_t& aEntry);
 
 // Whether compressing the aExpanded bytes (realSize of them, from its start) gives exactly
-// the current entry's payload.
-bool RecompressesToBody(qorArchiveReader_t& aReader, PortStream_t& aExpanded);
+// aEntry's payload in aArchive. Both are read as streams: memory stays bounded.
+bool RecompressesToBody(const qorArchiveEntry_t& aEntry, PortStream_t& aArchive,
+                        PortStream_t& aExpanded);
 
 #endif

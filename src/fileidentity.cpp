@@ -14,3 +14,7 @@ bool qorFileIdentity_t::IsSameAs(const PortString_t& aName) const {
   qorFileIdentity_t other(aName);
   return known && other.known && device == other.device && inode == other.inode;
 }
+
+bool qorFileIdentity_t::Matches(const struct stat& aInfo) const {
+  return known && device == aInfo.st_dev && inode == aInfo.st_ino;
+}

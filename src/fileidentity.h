@@ -3,6 +3,7 @@
 #ifndef QOR_FILEIDENTITY_H
 #define QOR_FILEIDENTITY_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "port/src/string.h"
@@ -14,6 +15,8 @@ class qorFileIdentity_t {
   explicit qorFileIdentity_t(const PortString_t& aName);  // unknown when the name is no file
   // True when `aName` is this very file; never for an unknown identity or name.
   bool IsSameAs(const PortString_t& aName) const;
+  // True when aInfo (from stat, fstat or fstatat) describes this very file.
+  bool Matches(const struct stat& aInfo) const;
 
  private:
   bool known;

@@ -2,85 +2,36 @@
 
 #include "port/src/filestream.h"
 #include "src/chunkedentry.h"
-#include "src/failure.h"
 #include "src/progress.h"
-
-struct qorLinkPipeline_t::Job_t {
-  std::unique_ptr<qorEntry_t> entry;
-  std::unique_ptr<qorChunkedPayload_t> chunked;  // a large entry's payload, made in chunks
-  bool done = false;
-  bool failed = false;
-  PortString_t failure;  // the text main prints; the worker's own last-error string is gone
-};
 
 qorLinkPipeline_t::qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool,
                                      qorProgress_t* aProgress)
-    : archive(aArchive), pool(aPool), progress(aProgress),
-      // One thread writes each entry as soon as it is made, as the serial link always did.
-      windowSize(aPool.Threads() == 1 ? 0 : 2 * static_cast<size_t>(aPool.Threads())) {}
-
-qorLinkPipeline_t::~qorLinkPipeline_t() {
-  std::unique_lock<std::mutex> hold(lock);
-  finished.wait(hold, [this] { return running == 0; });
-}
+    : archive(aArchive), progress(aProgress), pool(aPool), work(aPool) {}
 
 void qorLinkPipeline_t::Add(std::unique_ptr<qorEntry_t> aEntry) {
-  std::shared_ptr<Job_t> job(new Job_t);
-  job->entry = std::move(aEntry);
-  window.push_back(job);
-  // One large body would keep one worker busy alone: its chunks go to all of them.
-  PortFileStream_t* file = dynamic_cast<PortFileStream_t*>(job->entry->src.get());
-  if (pool.Threads() > 1 && job->entry->compress && job->entry->bodySize > kQorChunkedEntry &&
+  std::shared_ptr<qorEntry_t> entry(std::move(aEntry));
+  const PortString_t subject = entry->srcName.GetFilename();
+  // One large body would keep one worker busy alone: its chunks go to all of them, and the
+  // payload is joined when the entry's turn to be written comes.
+  std::shared_ptr<qorChunkedPayload_t> chunked;
+  PortFileStream_t* file = dynamic_cast<PortFileStream_t*>(entry->src.get());
+  if (pool.Threads() > 1 && entry->compress && entry->bodySize > kQorChunkedEntry &&
       file != nullptr) {
-    job->chunked.reset(new qorChunkedPayload_t(pool, file->GetDescriptor(), file->GetPosition(),
-                                               job->entry->bodySize,
-                                               job->entry->srcName.GetFilename()));
-    job->done = true;
-    while (window.size() > windowSize) WriteFront();
-    return;
+    chunked.reset(new qorChunkedPayload_t(pool, file->GetDescriptor(), file->GetPosition(),
+                                          entry->bodySize, subject));
   }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    ++running;
-  }
-  pool.Submit([this, job] {
-    bool failed = false;
-    PortString_t failure;
-    try {
-      CompressEntry(*job->entry);
-    } catch (...) {
-      failed = true;
-      failure = QorFailureText(job->entry->srcName.GetFilename());
-    }
-    std::lock_guard<std::mutex> hold(lock);
-    job->failed = failed;
-    job->failure = failure;
-    job->done = true;
-    --running;
-    finished.notify_all();
-  });
-  while (window.size() > windowSize) WriteFront();
-}
-
-void qorLinkPipeline_t::Drain() {
-  while (!window.empty()) WriteFront();
-}
-
-void qorLinkPipeline_t::WriteFront() {
-  std::shared_ptr<Job_t> job = window.front();
-  {
-    std::unique_lock<std::mutex> hold(lock);
-    finished.wait(hold, [&job] { return job->done; });
-  }
-  if (job->failed) throw job->failure;
-  qorEntry_t& entry = *job->entry;
-  if (job->chunked) {
-    job->chunked->Join(entry.payload);
-    entry.payload.Seek(0, 0);
-    job->chunked.reset();
-  }
-  if (progress != nullptr && entry.warning.GetLength() > 0) progress->Warn(entry.warning);
-  EmitEntry(archive, entry);
-  if (progress != nullptr) progress->EntryWritten(entry);
-  window.pop_front();
+  work.Add(
+      [entry, chunked] {
+        if (!chunked) CompressEntry(*entry);
+      },
+      [this, entry, chunked] {
+        if (chunked) {
+          chunked->Join(entry->payload);
+          entry->payload.Seek(0, 0);
+        }
+        if (progress != nullptr && entry->warning.GetLength() > 0) progress->Warn(entry->warning);
+        EmitEntry(archive, *entry);
+        if (progress != nullptr) progress->EntryWritten(*entry);
+      },
+      subject);
 }

@@ -40,15 +40,6 @@ struct qorCommandLine_t {
   bool progress = false;
 };
 
-// A thread count: a whole positive number, nothing else.
-bool ParseJobs(const char* aText, int& aJobs) {
-  char* end = nullptr;
-  const long value = strtol(aText, &end, 10);
-  if (*aText == '\0' || *end != '\0' || value < 1 || value > 4096) return false;
-  aJobs = static_cast<int>(value);
-  return true;
-}
-
 // Returns -1 when the command line is accepted, else the exit status after the message.
 int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
   const auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -100,7 +91,7 @@ int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
       return kExitFailure;
     }
     if (jobs != nullptr) {
-      if (!ParseJobs(jobs, aLine.run.jobs)) {
+      if (!QorParseJobs(jobs, aLine.run.jobs)) {
         fprintf(stderr, "\nError : invalid number of jobs.[%s]\n", jobs);
         return kExitFailure;
       }

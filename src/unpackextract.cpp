@@ -1,11 +1,15 @@
 #include "src/unpackextract.h"
 
+#include <memory>
+
 #include "port/src/filename.h"
 #include "port/src/memorystream.h"
 #include "src/archivereader.h"
 #include "src/entrybody.h"
 #include "src/entryplan.h"
 #include "src/extractdir.h"
+#include "src/orderedwork.h"
+#include "src/preadstream.h"
 #include "src/unpacklist.h"
 
 namespace {
@@ -39,21 +43,76 @@ class qorResponseText_t {
   bool setFileName;
 };
 
-// Writes the current entry's file as the plan says; `expanded` holds a compressed plain
-// entry's data.
-void WriteEntryFile(qorArchiveReader_t& reader, const qorEntryPlan_t& plan,
-                    PortMemoryStream_t& expanded, PortFileStream_t& out) {
-  const qorArchiveEntry_t& e = reader.Entry();
-  if (!plan.plain) {
-    reader.Stream().Seek(e.offset, 0);
-    out.CopyFrom(reader.Stream(), static_cast<PortStreamUnit_t>(e.header.fileSize + e.PadSize()));
-  } else if (plan.compressed) {
-    expanded.Seek(0, 0);
-    out.CopyFrom(expanded, static_cast<PortStreamUnit_t>(e.header.realSize));
-  } else {
-    reader.Stream().Seek(e.BodyOffset(), 0);
-    out.CopyFrom(reader.Stream(), e.BodySize());
+// One entry on its way to the directory. A worker owns it until its file is written; then
+// the caller's thread puts the file in place and lists it.
+struct qorExtractJob_t {
+  qorArchiveEntry_t entry;
+  qorEntryPlan_t plan;     // turned raw when a compressed body does not come back
+  PortString_t path;       // the plan's file, relative to the directory
+  PortString_t rawPath;    // where a plain compressed entry goes when kept raw after all
+  bool bodySound = true;   // false: the compressed body does not expand
+  std::unique_ptr<qorExtractFile_t> file;
+};
+
+// What the workers share, unchanged while they run.
+struct qorExtractShared_t {
+  const qorExtractDir_t& dir;
+  int archiveFd;
+  const PortString_t& archiveName;
+  PortStreamUnit_t archiveLength;
+  bool verify;
+};
+
+// Starts aJob's file at aPath and copies aLength bytes of the archive from aOffset into it.
+void WriteCopy(const qorExtractShared_t& aShared, qorExtractJob_t& aJob, const PortString_t& aPath,
+               PortStream_t& aArchive, PortStreamUnit_t aOffset, PortStreamUnit_t aLength) {
+  aJob.file.reset(new qorExtractFile_t);
+  aShared.dir.Create(*aJob.file, aPath);
+  aArchive.Seek(aOffset, 0);
+  aJob.file->Stream().CopyFrom(aArchive, aLength);
+}
+
+// The whole entry, header and padding included, as a raw file.
+void WriteRaw(const qorExtractShared_t& aShared, qorExtractJob_t& aJob, const PortString_t& aPath,
+              PortStream_t& aArchive) {
+  const qorArchiveEntry_t& e = aJob.entry;
+  WriteCopy(aShared, aJob, aPath, aArchive, e.offset,
+            static_cast<PortStreamUnit_t>(e.header.fileSize + e.PadSize()));
+}
+
+// A worker's part: writes the entry's file under its temporary name as the plan says. The
+// expanded data goes to the file in blocks and the proof reads it back from there, so no
+// entry is ever held whole in memory.
+void WriteEntryFile(const qorExtractShared_t& aShared, qorExtractJob_t& aJob) {
+  const qorArchiveEntry_t& e = aJob.entry;
+  qorPreadStream_t archive(aShared.archiveFd, aShared.archiveName, aShared.archiveLength);
+  if (!aJob.plan.plain) {
+    WriteRaw(aShared, aJob, aJob.path, archive);
+    if (e.Method() == 1) {
+      qorDiscardStream_t sink;
+      aJob.bodySound = ExpandEntryBody(e, archive, sink);
+    }
+    return;
   }
+  if (!aJob.plan.compressed) {
+    WriteCopy(aShared, aJob, aJob.path, archive, e.BodyOffset(), e.BodySize());
+    return;
+  }
+  aJob.file.reset(new qorExtractFile_t);
+  aShared.dir.Create(*aJob.file, aJob.path);
+  aJob.bodySound = ExpandEntryBody(e, archive, aJob.file->Stream());
+  bool same = aJob.bodySound;
+  // A payload from another encoder expands fine but would not come back from qorLink.
+  if (same && aShared.verify) {
+    PortFileStream_t expanded;
+    aJob.file->ReadBack(expanded);
+    same = RecompressesToBody(e, archive, expanded);
+  }
+  if (same) return;
+  aJob.file.reset();
+  aJob.plan = RawPlan(e.index);
+  aJob.path = aJob.rawPath;
+  WriteRaw(aShared, aJob, aJob.path, archive);
 }
 
 PortString_t ArchiveStem(const PortString_t& aArchive) {
@@ -63,8 +122,8 @@ PortString_t ArchiveStem(const PortString_t& aArchive) {
 
 }  // namespace
 
-void UnpackExtract(const PortString_t& aArchive, const PortString_t& aDir,
-                   const qorExtractOptions_t& aOptions) {
+int UnpackExtract(const PortString_t& aArchive, const PortString_t& aDir,
+                  const qorExtractOptions_t& aOptions, FILE* aMessages) {
   qorArchiveReader_t reader(aArchive);
   // The structure is checked whole first, so that a damaged archive writes nothing at all.
   while (reader.Next()) {
@@ -87,28 +146,44 @@ void UnpackExtract(const PortString_t& aArchive, const PortString_t& aDir,
   resp.Comment("  qorLink " + stem_text + ".ls -o " + stem_text + ".LB");
   if (!has_end_record) resp.Directive("noendrecord");
 
-  PortMemoryStream_t expanded;
-  while (reader.Next()) {
-    const qorArchiveEntry_t& e = reader.Entry();
-    qorEntryPlan_t plan = PlanEntry(e, reader.CheckPadding());
-    if (plan.plain && plan.compressed) {
-      expanded.Seek(0, 0);
-      if (!ExpandEntryBody(reader, expanded)) {
-        throw reader.Describe(BadBodyProblem(e));
+  const qorExtractShared_t shared{out_dir, reader.Descriptor(), aArchive, reader.Length(),
+                                  aOptions.verify};
+  int bad_bodies = 0;
+  qorWorkPool_t pool(aOptions.jobs, nullptr);
+  {
+    qorOrderedWork_t work(pool);
+    try {
+      while (reader.Next()) {
+        std::shared_ptr<qorExtractJob_t> job(new qorExtractJob_t);
+        const qorArchiveEntry_t& e = job->entry = reader.Entry();
+        job->plan = PlanEntry(e, reader.CheckPadding());
+        // Names are handed out here, in archive order, so that they never depend on timing.
+        job->path = out_dir.Place(e.index, job->plan.name);
+        if (job->plan.plain && job->plan.compressed) {
+          job->rawPath = out_dir.Place(e.index, RawPlan(e.index).name);
+        }
+        work.Add([job, &shared] { WriteEntryFile(shared, *job); },
+                 [job, &resp, &reader, &bad_bodies, aMessages] {
+                   if (!job->bodySound) {
+                     fprintf(aMessages, "qorUnpack: %s\n",
+                             reader.Describe(BadBodyProblem(job->entry)).c_str());
+                     ++bad_bodies;
+                   }
+                   job->file->Commit();
+                   resp.Entry(job->plan, job->path, job->entry.header.userId);
+                 });
       }
-      // A payload from another encoder expands fine but would not come back from qorLink.
-      if (aOptions.verify && !RecompressesToBody(reader, expanded)) plan = RawPlan(e.index);
+    } catch (...) {
+      work.Drain();  // an earlier entry's failure comes first
+      throw;
     }
-    const PortString_t path = out_dir.Place(e.index, plan.name);
-    PortFileStream_t out;
-    out_dir.Create(out, path);
-    WriteEntryFile(reader, plan, expanded, out);
-    out.Close();
-    resp.Entry(plan, path, e.header.userId);
+    work.Drain();
   }
 
-  PortFileStream_t resp_strm;
-  out_dir.Create(resp_strm, resp_name);
+  qorExtractFile_t resp_file;
+  out_dir.Create(resp_file, resp_name);
   resp.Stream().Seek(0, 0);
-  resp_strm.CopyFrom(resp.Stream());
+  resp_file.Stream().CopyFrom(resp.Stream());
+  resp_file.Commit();
+  return bad_bodies;
 }

@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <cstdlib>
+
 #include "src/jobserver.h"
 
 qorWorkPool_t::qorWorkPool_t(int aThreads, qorJobserver_t* aJobserver)
@@ -61,4 +63,12 @@ int QorAvailableCpus() {
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int count = CPU_COUNT(&set);
   return count > 0 ? count : 1;
+}
+
+bool QorParseJobs(const char* aText, int& aJobs) {
+  char* end = nullptr;
+  const long value = strtol(aText, &end, 10);
+  if (*aText == '\0' || *end != '\0' || value < 1 || value > 4096) return false;
+  aJobs = static_cast<int>(value);
+  return true;
 }

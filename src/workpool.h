@@ -42,4 +42,8 @@ class qorWorkPool_t {
 // The CPUs this process may run on (sched_getaffinity), at least 1.
 int QorAvailableCpus();
 
+// A thread count given on a command line: a whole decimal number from 1 to 4096, nothing
+// else. False (aJobs untouched) for anything else.
+bool QorParseJobs(const char* aText, int& aJobs);
+
 #endif

@@ -13,7 +13,7 @@ namespace {
 
 TEST(ExtractDir, TakenNamesGoIntoSubdirectoriesOfTheirOwn) {
   LinkTempDir_t tmp;
-  qorExtractDir_t dir((tmp / "out").c_str(), false);
+  qorExtractDir_t dir((tmp / "out/made/with/parents").c_str(), false);
   dir.Reserve("x.ls");
   const struct {
     int index;
@@ -33,8 +33,19 @@ TEST(ExtractDir, TakenNamesGoIntoSubdirectoriesOfTheirOwn) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(dir.Place(c.index, c.name).c_str(), c.path);
   }
-  EXPECT_TRUE(FileExists(tmp / "out/0005_1"));
-  EXPECT_FALSE(FileExists(tmp / "out/0005/b"));
+  // A subdirectory is made with its file, and goes again with a file never committed.
+  const std::string sub = tmp / "out/made/with/parents/0005_1";
+  {
+    qorExtractFile_t dropped;
+    dir.Create(dropped, "0005_1/b");
+    EXPECT_TRUE(FileExists(sub));
+  }
+  EXPECT_FALSE(FileExists(sub));
+  qorExtractFile_t kept;
+  dir.Create(kept, "0005_1/b");
+  kept.Stream().WriteBuffer("b", 1);
+  kept.Commit();
+  EXPECT_EQ(ReadBytes(sub + "/b"), "b");
 }
 
 TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
@@ -47,17 +58,17 @@ TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
   ASSERT_EQ(symlink((tmp / "outside/planted").c_str(), (tmp / "out/c.dat").c_str()), 0);
   qorExtractDir_t dir((tmp / "out").c_str(), true);
   for (const char* name : {"a.dat", "c.dat"}) {
-    PortFileStream_t strm;
-    dir.Create(strm, name);
-    strm.WriteBuffer("new", 3);
-    strm.Close();
+    qorExtractFile_t file;
+    dir.Create(file, name);
+    file.Stream().WriteBuffer("new", 3);
+    file.Commit();
     EXPECT_EQ(ReadBytes(tmp / (std::string("out/") + name)), "new");
   }
   EXPECT_EQ(ReadBytes(tmp / "outside/victim"), "precious");
   EXPECT_FALSE(FileExists(tmp / "outside/planted"));
 
-  dir.Place(0, "b");
-  EXPECT_EQ(FailureText([&] { dir.Place(1, "b"); }),
+  qorExtractFile_t file;
+  EXPECT_EQ(FailureText([&] { dir.Create(file, "0001/b"); }),
             tmp / "out/0001: exists and is not a directory");
   EXPECT_EQ(FailureText([&] { qorExtractDir_t bad((tmp / "out/a.dat").c_str(), false); }),
             tmp / "out/a.dat: not a directory");

@@ -25,7 +25,7 @@ Outcome_t TestAndExtract(const LinkTempDir_t& aDir, const std::string& aBytes, F
   options.force = true;
   const int problems = UnpackTest(path.c_str(), aSink);
   const std::string failure =
-      FailureText([&] { UnpackExtract(path.c_str(), (aDir / "out").c_str(), options); });
+      FailureText([&] { UnpackExtract(path.c_str(), (aDir / "out").c_str(), options, aSink); });
   return {problems, failure == "<nothing raised>"};
 }
 

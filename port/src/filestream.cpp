@@ -52,6 +52,21 @@ void PortFileStream_t::WriteAttach(int aFd, const PortString_t& aFilename) {
   SetWritable();
 }
 
+void PortFileStream_t::ReadAttach(int aFd, const PortString_t& aFilename) {
+  Close();
+  filename.Set(aFilename);
+  fileHandle = fdopen(aFd, "rb");
+  if (fileHandle == nullptr) {
+    close(aFd);
+    Error(kPortErrOpen);
+  }
+  SetReadable();
+}
+
+int PortFileStream_t::GetDescriptor() const {
+  return fileHandle != nullptr ? fileno(fileHandle) : -1;
+}
+
 bool PortFileStream_t::CloseHandle() {
   const int result = std::fclose(fileHandle);
   fileHandle = nullptr;

@@ -23,6 +23,11 @@ class PortFileStream_t : public PortStream_t {
   void ReadOpen(const PortString_t& aFilename);
   // Takes over aFd, open for writing, as the stream's file; failures name aFilename.
   void WriteAttach(int aFd, const PortString_t& aFilename);
+  // Takes over aFd, open for reading, as the stream's file; failures name aFilename.
+  void ReadAttach(int aFd, const PortString_t& aFilename);
+  // The open file's descriptor (-1 when closed), for pread by threads that must not share
+  // this stream's position; it stays owned by the stream.
+  int GetDescriptor() const;
   // Harmless when nothing is open. When the final flush of a file open for writing fails,
   // raises code 8 (the stream is closed but keeps naming the file); destruction closes silently.
   void Close();
@@ -32,9 +37,6 @@ class PortFileStream_t : public PortStream_t {
   void Seek(PortStreamUnit_t aPos, int aWherence) override;  // code 12 closed, 13 failed
   PortStreamUnit_t GetPosition() override;                   // code 12
   PortStreamUnit_t GetLength() override;                     // keeps the position
-  // The open file's descriptor, for reading at given offsets (pread) beside the stream; -1
-  // when nothing is open.
-  int GetDescriptor() const { return fileHandle != nullptr ? fileno(fileHandle) : -1; }
 
  protected:
   const PortString_t& GetDescription() const override;  // the name, or "<no filename>"
