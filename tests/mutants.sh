@@ -13,7 +13,12 @@ pristine=$work/pristine  # the tree as it was when the run began; edits meanwhil
 filter=${1:-}
 rm -rf "$pristine" && mkdir -p "$tree" "$pristine"
 (cd "$root" && git ls-files -co --exclude-standard -z | tar -cf - --null -T -) | tar -xf - -C "$pristine"
-(cd "$pristine" && tar -cf - .) | tar -xf - -C "$tree"
+# Only changed files are copied, with a fresh time: a kept time older than an object built
+# from another version would leave that object in place.
+(cd "$tree" && find . -type f) | while IFS= read -r f; do [ -e "$pristine/$f" ] || rm "$tree/$f"; done
+(cd "$pristine" && find . -type f) | while IFS= read -r f; do
+  cmp -s "$pristine/$f" "$tree/$f" || { mkdir -p "$(dirname "$tree/$f")" && cp "$pristine/$f" "$tree/$f"; }
+done
 gen=$(command -v ninja >/dev/null && echo "-G Ninja")
 cmake -S "$tree" -B "$work/build" $gen -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON >/dev/null || exit 2
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 || { echo "unmutated tree does not build"; exit 2; }
