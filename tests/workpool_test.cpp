@@ -45,10 +45,11 @@ TEST(WorkPool, ThreadsBeyondTheFirstHoldTokens) {
   }
   EXPECT_LE(most, 3) << "one implicit slot and two tokens";
   EXPECT_GE(most, 2) << "the tokens were used";
-  jobserver.reset();
+  // Back after each task, not only when the jobserver client goes.
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   char back[8];
   EXPECT_EQ(read(fds[0], back, sizeof back), 2);
+  jobserver.reset();
   close(fds[0]);
   close(fds[1]);
 }

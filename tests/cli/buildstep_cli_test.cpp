@@ -71,7 +71,7 @@ TEST(BuildStep, OutputModeLinkAndFailure) {
   dir.Put("list.ls", "a.dat\n");
   dir.Put("bad.ls", "a.dat\nmissing.dat\n");
   dir.Put("sub/target.LB", kOld);
-  chmod((dir / "sub/target.LB").c_str(), 0640);
+  chmod((dir / "sub/target.LB").c_str(), 0604);
   ASSERT_EQ(symlink("sub/target.LB", (dir / "out.LB").c_str()), 0);
   const mode_t old_mask = umask(027);
   ToolRun_t fresh = RunTool(QOR_LINK_BIN, {"list", "-o", "new.LB"}, dir.Path());
@@ -84,7 +84,7 @@ TEST(BuildStep, OutputModeLinkAndFailure) {
   ASSERT_EQ(lstat((dir / "out.LB").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
   ASSERT_EQ(stat((dir / "sub/target.LB").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file's mode";
+  EXPECT_EQ(info.st_mode & 0777, 0604u) << "the replaced file's mode";
   EXPECT_EQ(ReadBytes(dir / "sub/target.LB"), ReadBytes(dir / "new.LB"));
 
   ToolRun_t failed = RunTool(QOR_LINK_BIN, {"bad", "-o", "out.LB"}, dir.Path());
