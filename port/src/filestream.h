@@ -7,6 +7,7 @@
 #define PORT_FILESTREAM_H
 
 #include <cstdio>
+#include <memory>
 
 #include "port/src/filename.h"
 #include "port/src/stream.h"
@@ -41,6 +42,14 @@ class PortFileStream_t : public PortStream_t {
 
   FILE* fileHandle;
   PortFilename_t filename;
+  // The read buffer, given to the FILE so that its first read need not ask the file's block
+  // size (a link opens thousands of files); freed only after the FILE is closed.
+  std::unique_ptr<char[]> readBuffer;
+  // Where the next write lands, kept by the writes themselves so that they need not ask the
+  // kernel each time: kNoPosition for a pipe, kAskPosition after anything else moved it.
+  static constexpr off_t kNoPosition = -1;
+  static constexpr off_t kAskPosition = -2;
+  off_t writeAt;
 };
 
 #endif
