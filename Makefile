@@ -7,11 +7,21 @@ SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp)))
 
-.PHONY: all build test test-plain test-asan demo bench fuzz clean mutants test-share
+.PHONY: all deps build test test-plain test-asan demo bench fuzz clean mutants test-share
 
 all: build
 
-build:
+# What a fresh Debian machine lacks to build: the payload cache's hash library and the
+# pkg-config that CMake finds it with.
+DEPS := libxxhash-dev pkg-config
+deps:
+	@missing=$$(for p in $(DEPS); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing: $$missing"; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+build: deps
 	cmake -S . -B build $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
@@ -20,7 +30,7 @@ test: test-plain test-asan
 test-plain: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: deps
 	cmake -S . -B build-asan $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
@@ -28,13 +38,13 @@ test-asan:
 demo: build
 	./example/demo.sh build
 
-bench:
+bench: deps
 	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQOR_BENCH=ON -DQOR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 
 # Each target runs FUZZ_SECONDS from its seeds; what it adds to its corpus stays in
 # build-fuzz/corpus, a finding is written to build-fuzz/ and stops the run.
-fuzz:
+fuzz: deps
 	dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || { apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libclang-rt-14-dev; }
 	cmake -S . -B build-fuzz $(GEN) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -11,8 +11,8 @@ struct qorLinkPipeline_t::Job_t {
 };
 
 qorLinkPipeline_t::qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool,
-                                     qorProgress_t* aProgress)
-    : archive(aArchive), pool(aPool), progress(aProgress),
+                                     qorProgress_t* aProgress, qorPayloadCache_t* aCache)
+    : archive(aArchive), pool(aPool), progress(aProgress), cache(aCache),
       // One thread writes each entry as soon as it is made, as the serial link always did.
       windowSize(aPool.Threads() == 1 ? 0 : 2 * static_cast<size_t>(aPool.Threads())) {}
 
@@ -33,7 +33,7 @@ void qorLinkPipeline_t::Add(std::unique_ptr<qorEntry_t> aEntry) {
     bool failed = false;
     PortString_t failure;
     try {
-      CompressEntry(*job->entry);
+      CompressEntry(*job->entry, cache);
     } catch (...) {
       failed = true;
       failure = QorFailureText(job->entry->srcName.GetFilename());

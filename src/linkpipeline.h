@@ -18,8 +18,10 @@ class qorProgress_t;
 
 class qorLinkPipeline_t {
  public:
-  // aProgress (may be null) hears of every entry written and prints the entries' warnings.
-  qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool, qorProgress_t* aProgress);
+  // aProgress (may be null) hears of every entry written and prints the entries' warnings;
+  // aCache (may be null) is asked for the payloads before they are compressed.
+  qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool, qorProgress_t* aProgress,
+                    qorPayloadCache_t* aCache = nullptr);
   // Waits for the workers still busy with entries of this pipeline.
   ~qorLinkPipeline_t();
   qorLinkPipeline_t(const qorLinkPipeline_t&) = delete;
@@ -37,6 +39,7 @@ class qorLinkPipeline_t {
   PortStream_t& archive;
   qorWorkPool_t& pool;
   qorProgress_t* progress;
+  qorPayloadCache_t* cache;
   const size_t windowSize;
   std::deque<std::shared_ptr<Job_t>> window;
   std::mutex lock;
