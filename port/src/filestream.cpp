@@ -14,7 +14,8 @@ namespace {
 const size_t kReadBufferSize = 1 << 16;  // most listed files come in one read
 }  // namespace
 
-PortFileStream_t::PortFileStream_t() : fileHandle(nullptr), writeAt(kAskPosition) {}
+PortFileStream_t::PortFileStream_t()
+    : fileHandle(nullptr), device(0), inode(0), writeAt(kAskPosition) {}
 
 PortFileStream_t::~PortFileStream_t() {
   // A destructor may run while another failure unwinds: a failed final flush cannot be
@@ -43,6 +44,8 @@ void PortFileStream_t::ReadOpen(const PortString_t& aFilename) {
     close(fd);
     Error(kPortErrOpen);
   }
+  device = info.st_dev;
+  inode = info.st_ino;
   if (readBuffer == nullptr) readBuffer.reset(new char[kReadBufferSize]);
   setvbuf(fileHandle, readBuffer.get(), _IOFBF, kReadBufferSize);
   SetReadable();
@@ -57,6 +60,11 @@ void PortFileStream_t::WriteAttach(int aFd, const PortString_t& aFilename) {
     Error(kPortErrCreate);
   }
   SetWritable();
+}
+
+void PortFileStream_t::Identity(unsigned long long& aDevice, unsigned long long& aInode) const {
+  aDevice = CanRead() ? device : 0;
+  aInode = CanRead() ? inode : 0;
 }
 
 bool PortFileStream_t::CloseHandle() {

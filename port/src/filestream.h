@@ -22,6 +22,9 @@ class PortFileStream_t : public PortStream_t {
   void WriteOpen(const PortString_t& aFilename);  // "wb+": creates or truncates; code 6
   // Code 7 also for anything but a regular file; opening never blocks.
   void ReadOpen(const PortString_t& aFilename);
+  // The device and inode of the file ReadOpen opened, from the check it made then (both 0
+  // for a stream not open for reading): which file this is, without asking again.
+  void Identity(unsigned long long& aDevice, unsigned long long& aInode) const;
   // Takes over aFd, open for writing, as the stream's file; failures name aFilename.
   void WriteAttach(int aFd, const PortString_t& aFilename);
   // Harmless when nothing is open. When the final flush of a file open for writing fails,
@@ -42,6 +45,8 @@ class PortFileStream_t : public PortStream_t {
 
   FILE* fileHandle;
   PortFilename_t filename;
+  unsigned long long device;
+  unsigned long long inode;
   // The read buffer, given to the FILE so that its first read need not ask the file's block
   // size (a link opens thousands of files); freed only after the FILE is closed.
   std::unique_ptr<char[]> readBuffer;
