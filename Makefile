@@ -7,7 +7,7 @@ TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:exitcode=66
 # The tests that run threads: the link's pool and jobserver, the parallel link and unpack.
 TSAN_TESTS := WorkPool|BuildStep|Unpack
 
-BUILD_PKGS := cmake ninja-build g++ make pkg-config libgtest-dev
+BUILD_PKGS := cmake ninja-build g++ make pkg-config libgtest-dev libxxhash-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzzer.cpp)))
 

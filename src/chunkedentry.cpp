@@ -28,6 +28,7 @@ qorChunkedPayload_t::qorChunkedPayload_t(qorWorkPool_t& aPool, int aFd, int64_t 
 
 qorChunkedPayload_t::~qorChunkedPayload_t() {
   std::unique_lock<std::mutex> hold(lock);
+  cancelled = true;  // chunks not started yet are not parsed for nothing
   parsed.wait(hold, [this] { return running == 0; });
 }
 
@@ -42,8 +43,13 @@ void qorChunkedPayload_t::Submit() {
   }
   pool.Submit([this, chunk] {
     // A failure (the file shrank: its read error) is raised when the chunk's turn comes.
+    bool skip;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      skip = cancelled;
+    }
     try {
-      Parse(*chunk);
+      if (!skip) Parse(*chunk);
     } catch (...) {
       chunk->failed = true;
       chunk->failure = QorFailureText(name);

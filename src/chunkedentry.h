@@ -24,7 +24,7 @@ class qorChunkedPayload_t {
   // must stay open and unchanged until the object is gone. Starts the first chunks at once.
   qorChunkedPayload_t(qorWorkPool_t& aPool, int aFd, int64_t aOffset, int aLength,
                       const PortString_t& aName);
-  // Waits for the chunks still being parsed.
+  // Waits for the chunks being parsed; those not started are skipped.
   ~qorChunkedPayload_t();
   qorChunkedPayload_t(const qorChunkedPayload_t&) = delete;
   qorChunkedPayload_t& operator=(const qorChunkedPayload_t&) = delete;
@@ -49,6 +49,7 @@ class qorChunkedPayload_t {
   std::mutex lock;
   std::condition_variable parsed;
   int running = 0;
+  bool cancelled = false;  // the payload is no longer wanted (a cache hit, a failure)
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "qorCompress/src/qorCompress.h"
 #include "src/entrybody.h"
 #include "src/linkoptions.h"
+#include "src/payloadcache.h"
 
 namespace {
 
@@ -153,14 +154,26 @@ void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_defaul
   PrepareNormal(aEntry, token, comp_default, fname_default);
 }
 
-void CompressEntry(qorEntry_t& aEntry) {
+void CompressEntry(qorEntry_t& aEntry, qorPayloadCache_t* aCache) {
   if (aEntry.mergeMode == kQorMergeOwnHeader && !aEntry.compress &&
       (aEntry.header.compression & kQorCompMask) == kBodyCompressed) {
     CheckOwnPayload(aEntry);
   }
   if (!aEntry.compress) return;
+  PortStream_t& src = *aEntry.src;
   qorCompressor_t compressor;
-  compressor.compress(aEntry.payload, *aEntry.src, aEntry.bodySize);
+  if (aCache == nullptr || aEntry.bodySize < kQorCachedBodyMin) {
+    compressor.compress(aEntry.payload, src, aEntry.bodySize);
+  } else {
+    if (!aCache->Lookup(QorPayloadKeyOf(src, aEntry.bodySize), aEntry.bodySize, aEntry.payload)) {
+      // The file may have changed since it was hashed: the payload is stored under the key of
+      // the very bytes the compressor read, which the reader hashes as they pass.
+      src.Seek(-aEntry.bodySize, 1);
+      qorKeyedReader_t reader(src);
+      compressor.compress(aEntry.payload, reader, aEntry.bodySize);
+      aCache->Store(reader.Key(), aEntry.bodySize, aEntry.payload);
+    }
+  }
   aEntry.payload.Seek(0, 0);
 }
 
@@ -181,7 +194,7 @@ void EmitEntry(PortStream_t& dst_strm, qorEntry_t& aEntry) {
   WriteHeader(dst_strm, header);
   dst_strm.WriteBuffer(aEntry.nameBlock, aEntry.nameBlockSize);
   if (aEntry.compress) {
-    dst_strm.CopyFrom(aEntry.payload);
+    aEntry.payload.WriteTo(dst_strm);
   } else {
     dst_strm.CopyFrom(*aEntry.src, aEntry.bodySize);
   }

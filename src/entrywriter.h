@@ -17,6 +17,8 @@
 #include "port/src/stringtoken.h"
 #include "src/qorArchive.h"
 
+class qorPayloadCache_t;
+
 // One listed file on its way into the archive.
 struct qorEntry_t {
   PortFilename_t srcName;
@@ -44,8 +46,10 @@ void PrepareEntry(qorEntry_t& aEntry, PortStringToken_t& token, bool comp_defaul
 
 // Builds the payload of an entry whose body is compressed; checks that a body its own header
 // marks compressed expands to exactly realSize (" invalid file format." after the file's
-// name otherwise). A file shorter than measured raises its " read error.".
-void CompressEntry(qorEntry_t& aEntry);
+// name otherwise). A file shorter than measured raises its " read error.". With aCache (may
+// be null), the payload is taken from it when it holds the body's, and a payload compressed
+// here is stored into it.
+void CompressEntry(qorEntry_t& aEntry, qorPayloadCache_t* aCache = nullptr);
 
 // Writes the entry into the archive: header, name block, body (payload, or the stored body
 // copied from the file), padding; an archive file's entries up to its end record; a raw file

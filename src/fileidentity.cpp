@@ -10,9 +10,21 @@ qorFileIdentity_t::qorFileIdentity_t(const PortString_t& aName) : qorFileIdentit
   inode = info.st_ino;
 }
 
+qorFileIdentity_t::qorFileIdentity_t(const PortFileStream_t& aFile) : qorFileIdentity_t() {
+  unsigned long long file_device;
+  unsigned long long file_inode;
+  aFile.Identity(file_device, file_inode);
+  known = file_inode != 0;
+  device = static_cast<dev_t>(file_device);
+  inode = static_cast<ino_t>(file_inode);
+}
+
 bool qorFileIdentity_t::IsSameAs(const PortString_t& aName) const {
-  qorFileIdentity_t other(aName);
-  return known && other.known && device == other.device && inode == other.inode;
+  return known && IsSameAs(qorFileIdentity_t(aName));
+}
+
+bool qorFileIdentity_t::IsSameAs(const qorFileIdentity_t& aOther) const {
+  return known && aOther.known && device == aOther.device && inode == aOther.inode;
 }
 
 bool qorFileIdentity_t::Matches(const struct stat& aInfo) const {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "port/src/filestream.h"
 #include "port/src/string.h"
 
 // A file's device and inode, taken when constructed.
@@ -13,10 +14,13 @@ class qorFileIdentity_t {
  public:
   qorFileIdentity_t() : known(false), device(0), inode(0) {}
   explicit qorFileIdentity_t(const PortString_t& aName);  // unknown when the name is no file
+  // The file aFile has open for reading; unknown when it has none.
+  explicit qorFileIdentity_t(const PortFileStream_t& aFile);
   // True when `aName` is this very file; never for an unknown identity or name.
   bool IsSameAs(const PortString_t& aName) const;
   // True when aInfo (from stat, fstat or fstatat) describes this very file.
   bool Matches(const struct stat& aInfo) const;
+  bool IsSameAs(const qorFileIdentity_t& aOther) const;
 
  private:
   bool known;

@@ -1,6 +1,7 @@
 // qorLinkPipeline_t: takes the prepared entries of a link in list order, has their bodies
-// compressed by the pool's workers, and writes the entries into the archive strictly in list
-// order (through qorOrderedWork_t: bounded memory, the earliest entry's failure raised).
+// compressed by the pool's workers (or taken from the payload cache), and writes the entries
+// into the archive strictly in list order (through qorOrderedWork_t: bounded memory, the
+// earliest entry's failure raised). A large body is compressed in chunks by every worker.
 #ifndef QOR_LINKPIPELINE_H
 #define QOR_LINKPIPELINE_H
 
@@ -10,11 +11,14 @@
 #include "src/orderedwork.h"
 
 class qorProgress_t;
+class qorPayloadCache_t;
 
 class qorLinkPipeline_t {
  public:
-  // aProgress (may be null) hears of every entry written and prints the entries' warnings.
-  qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool, qorProgress_t* aProgress);
+  // aProgress (may be null) hears of every entry written and prints the entries' warnings;
+  // aCache (may be null) is asked for the payloads before they are compressed.
+  qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool, qorProgress_t* aProgress,
+                    qorPayloadCache_t* aCache = nullptr);
   qorLinkPipeline_t(const qorLinkPipeline_t&) = delete;
   qorLinkPipeline_t& operator=(const qorLinkPipeline_t&) = delete;
 
@@ -24,8 +28,12 @@ class qorLinkPipeline_t {
   void Drain() { work.Drain(); }
 
  private:
+  void AddChunked(const std::shared_ptr<qorEntry_t>& aEntry);
+  void Write(qorEntry_t& aEntry);
+
   PortStream_t& archive;
   qorProgress_t* progress;
+  qorPayloadCache_t* cache;
   qorWorkPool_t& pool;
   qorOrderedWork_t work;
 };

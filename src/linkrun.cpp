@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cinttypes>
+#include <memory>
 #include <vector>
 
 #include "port/src/error.h"
@@ -13,6 +15,7 @@
 #include "src/depfile.h"
 #include "src/entrywriter.h"
 #include "src/linkpipeline.h"
+#include "src/payloadcache.h"
 #include "src/responsefile.h"
 #include "src/workpool.h"
 
@@ -65,6 +68,16 @@ void CountListed(const PortFilename_t& resp_name, qorProgress_t& progress) {
   progress.Start(entries, bytes);
 }
 
+void PrintCacheStats(qorPayloadCache_t& cache) {
+  const qorPayloadCache_t::Stats_t stats = cache.Stats();
+  fprintf(stderr,
+          "cache %s: %" PRId64 " hits, %" PRId64 " misses, %" PRId64
+          " bytes read from it; it holds %" PRId64 " files, %" PRId64 " bytes (limit %" PRId64
+          ")\n",
+          cache.Dir().c_str(), stats.hits, stats.misses, stats.bytesRead, stats.cacheFiles,
+          stats.cacheBytes, cache.MaxSize());
+}
+
 }  // namespace
 
 void LinkRun(const qorLinkRunOptions_t& aOptions) {
@@ -89,14 +102,22 @@ void LinkRun(const qorLinkRunOptions_t& aOptions) {
 
   qorProgress_t progress(aOptions.progress);
   if (progress.Shows()) CountListed(resp_name, progress);
+  std::unique_ptr<qorPayloadCache_t> cache;
+  if (aOptions.cacheDir != nullptr) {
+    cache.reset(new qorPayloadCache_t(aOptions.cacheDir, aOptions.cacheMaxSize));
+  }
   qorDirectiveState_t state;
   {
     qorWorkPool_t pool(aOptions.jobs, aOptions.jobserver);
-    qorLinkPipeline_t pipeline(dst_strm, pool, &progress);
+    qorLinkPipeline_t pipeline(dst_strm, pool, &progress, cache.get());
     ReadResponseFile(reader, token, context, state, pipeline);
     pipeline.Drain();
   }
   if (!state.no_end_rec) WriteEndRecord(dst_strm);
+  if (cache) {
+    cache->Finish();
+    if (cache->Warning().GetLength() > 0) progress.Warn(cache->Warning());
+  }
 
   // The depfile is made before the archive is put in place, so that a name it cannot hold
   // fails the link while the old archive still stands.
@@ -109,6 +130,7 @@ void LinkRun(const qorLinkRunOptions_t& aOptions) {
   archive.Commit();
   if (aOptions.depfile != nullptr) depfile.Commit();
   progress.Finish(dst_name.GetFilename());
+  if (cache && aOptions.cacheStats) PrintCacheStats(*cache);
 }
 
 void LinkRun(const char* resp_name_p, const char* dst_name_p) {

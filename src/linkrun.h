@@ -5,6 +5,8 @@
 #ifndef QOR_LINKRUN_H
 #define QOR_LINKRUN_H
 
+#include <cstdint>
+
 #include "src/progress.h"
 
 class qorJobserver_t;
@@ -19,6 +21,11 @@ struct qorLinkRunOptions_t {
   int jobs = 1;                   // compressing threads
   qorJobserver_t* jobserver = nullptr;  // threads beyond the first hold its tokens
   qorProgress_t::Mode_t progress = qorProgress_t::kSilent;
+  // The payload cache (src/payloadcache.h), null for none; its size limit in bytes; whether
+  // its counts are printed on standard error at the end, whatever the progress mode.
+  const char* cacheDir = nullptr;
+  int64_t cacheMaxSize = int64_t{2} << 30;
+  bool cacheStats = false;
 };
 
 // Throws const char* (file and stream failures) or PortString_t (unknown directive, bad "id=",

@@ -1,5 +1,8 @@
 // qorLink: links the data files listed in a response file into one archive.
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,11 @@ const char kMoreOptions[] =
     "                             or make's jobserver when it offers one).\n"
     "    --depfile <file>       : also write <file>, the archive's dependencies for make\n"
     "                             and ninja.\n"
+    "    --cache <dir>          : keep compressed payloads in <dir> and take them from there\n"
+    "                             (default: $QORLINK_CACHE_DIR; no cache when unset).\n"
+    "    --cache-max-size <n>   : keep the cache below <n> bytes; K, M or G may follow\n"
+    "                             (default: 2G).\n"
+    "    --cache-stats          : print the cache's hits, misses and size at the end.\n"
     "    --progress             : show progress even when standard error is no terminal.\n"
     "    -q or --quiet          : print errors only.\n"
     "    --help                 : print this text.\n"
@@ -39,6 +47,22 @@ struct qorCommandLine_t {
   bool quiet = false;
   bool progress = false;
 };
+
+// A size in bytes: a whole positive number, then K, M or G (times 1024, 1024^2, 1024^3) or
+// nothing.
+bool ParseSize(const char* aText, int64_t& aSize) {
+  if (*aText < '0' || *aText > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = strtoll(aText, &end, 10);
+  const char* const kUnits = "KMG";
+  const char* unit = *end == '\0' ? nullptr : strchr(kUnits, toupper(*end));
+  if (*end != '\0' && (unit == nullptr || end[1] != '\0')) return false;
+  const int shift = unit == nullptr ? 0 : 10 * static_cast<int>(unit - kUnits + 1);
+  if (errno != 0 || value < 1 || value > (INT64_MAX >> shift)) return false;
+  aSize = static_cast<int64_t>(value) << shift;
+  return true;
+}
 
 // Returns -1 when the command line is accepted, else the exit status after the message.
 int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
@@ -57,7 +81,8 @@ int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
     const char* jobs = nullptr;
     if (strcmp(arg_p, "o") == 0 || strcmp(arg_p, "-output") == 0 ||
         strcmp(arg_p, "-depfile") == 0 || strcmp(arg_p, "j") == 0 ||
-        strcmp(arg_p, "-jobs") == 0) {
+        strcmp(arg_p, "-jobs") == 0 || strcmp(arg_p, "-cache") == 0 ||
+        strcmp(arg_p, "-cache-max-size") == 0) {
       const char* word = value(i);
       if (word == nullptr) {
         fprintf(stderr, "\nError : too few arguments.\n");
@@ -67,6 +92,13 @@ int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
         aLine.run.dstName = word;
       } else if (strcmp(arg_p, "-depfile") == 0) {
         aLine.run.depfile = word;
+      } else if (strcmp(arg_p, "-cache") == 0) {
+        aLine.run.cacheDir = word;
+      } else if (strcmp(arg_p, "-cache-max-size") == 0) {
+        if (!ParseSize(word, aLine.run.cacheMaxSize)) {
+          fprintf(stderr, "\nError : invalid cache size.[%s]\n", word);
+          return kExitFailure;
+        }
       } else {
         jobs = word;
       }
@@ -85,6 +117,8 @@ int ParseCommandLine(int argc, char** argv, qorCommandLine_t& aLine) {
       aLine.quiet = true;
     } else if (strcmp(arg_p, "-progress") == 0) {
       aLine.progress = true;
+    } else if (strcmp(arg_p, "-cache-stats") == 0) {
+      aLine.run.cacheStats = true;
     } else {
       fprintf(stderr, "\nError : unknown option.[%s]\n", arg_p);
       usage();
@@ -125,6 +159,11 @@ int main(int argc, char** argv) {
     line.run.jobs = QorAvailableCpus();
     jobserver = qorJobserver_t::FromMakeflags(getenv("MAKEFLAGS"));
     line.run.jobserver = jobserver.get();
+  }
+  // The option wins over the environment; an empty variable names no cache.
+  const char* cache_env = getenv("QORLINK_CACHE_DIR");
+  if (line.run.cacheDir == nullptr && cache_env != nullptr && *cache_env != '\0') {
+    line.run.cacheDir = cache_env;
   }
   line.run.progress = qorProgress_t::ModeFor(line.quiet, line.progress, stderr);
   try {

@@ -59,7 +59,7 @@ std::unique_ptr<qorEntry_t> MakeEntry(PortStringToken_t& token,
   entry->src.reset(file);
   file->ReadOpen(entry->srcName.GetFilename());
   // Copying the archive into itself would read what this very run is writing.
-  if (context.archive.IsSameAs(entry->srcName.GetFilename())) file->Error(kPortErrOpen);
+  if (context.archive.IsSameAs(qorFileIdentity_t(*file))) file->Error(kPortErrOpen);
   if (context.inputs != nullptr) context.inputs->push_back(entry->srcName.GetFilename());
   entry->warning = UnknownWordWarnings(token, context.resp_name_p, state.line_num);
   token.erase(0);

@@ -5,11 +5,17 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "port/src/error.h"
 
-PortFileStream_t::PortFileStream_t() : fileHandle(nullptr) {}
+namespace {
+const size_t kReadBufferSize = 1 << 16;  // most listed files come in one read
+}  // namespace
+
+PortFileStream_t::PortFileStream_t()
+    : fileHandle(nullptr), device(0), inode(0), writeAt(kAskPosition) {}
 
 PortFileStream_t::~PortFileStream_t() {
   // A destructor may run while another failure unwinds: a failed final flush cannot be
@@ -28,16 +34,20 @@ void PortFileStream_t::WriteOpen(const PortString_t& aFilename) {
 void PortFileStream_t::ReadOpen(const PortString_t& aFilename) {
   Close();
   filename.Set(aFilename);
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come. The flag
+  // stays: a regular file, the only kind read, ignores it.
   const int fd = open(filename.GetFilename().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Error(kPortErrOpen);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (fileHandle = fdopen(fd, "rb")) == nullptr) {
     close(fd);
     Error(kPortErrOpen);
   }
+  device = info.st_dev;
+  inode = info.st_ino;
+  if (readBuffer == nullptr) readBuffer.reset(new char[kReadBufferSize]);
+  setvbuf(fileHandle, readBuffer.get(), _IOFBF, kReadBufferSize);
   SetReadable();
 }
 
@@ -67,9 +77,15 @@ int PortFileStream_t::GetDescriptor() const {
   return fileHandle != nullptr ? fileno(fileHandle) : -1;
 }
 
+void PortFileStream_t::Identity(unsigned long long& aDevice, unsigned long long& aInode) const {
+  aDevice = CanRead() ? device : 0;
+  aInode = CanRead() ? inode : 0;
+}
+
 bool PortFileStream_t::CloseHandle() {
   const int result = std::fclose(fileHandle);
   fileHandle = nullptr;
+  writeAt = kAskPosition;
   ResetWritable();
   ResetReadable();
   return result == 0;
@@ -96,9 +112,10 @@ int PortFileStream_t::Write(const void* aPtr, int aLength) {
   // A file written past the signed 32-bit unit could not be measured or read back by any
   // stream, so the write that would cross it is refused like a position beyond it. A pipe
   // has no position (ftello fails) and nothing to read back; it takes any amount.
-  const off_t position = ftello(fileHandle);
-  if (position > INT32_MAX - static_cast<off_t>(aLength)) Error(kPortErrFileOpInvalid);
+  if (writeAt == kAskPosition) writeAt = std::max(ftello(fileHandle), kNoPosition);
+  if (writeAt > INT32_MAX - static_cast<off_t>(aLength)) Error(kPortErrFileOpInvalid);
   const size_t written = std::fwrite(aPtr, 1, static_cast<size_t>(aLength), fileHandle);
+  if (writeAt != kNoPosition) writeAt += static_cast<off_t>(written);
   if (std::ferror(fileHandle)) Error(kPortErrWrite);
   return static_cast<int>(written);
 }
@@ -106,6 +123,7 @@ int PortFileStream_t::Write(const void* aPtr, int aLength) {
 int PortFileStream_t::Read(void* aPtr, int aLength) {
   CheckReadable();
   if (aLength < 0) Error(kPortErrIllegalParameter);
+  writeAt = kAskPosition;
   const size_t got = std::fread(aPtr, 1, static_cast<size_t>(aLength), fileHandle);
   if (std::ferror(fileHandle)) Error(kPortErrRead);
   return static_cast<int>(got);
@@ -113,6 +131,7 @@ int PortFileStream_t::Read(void* aPtr, int aLength) {
 
 void PortFileStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
   if (fileHandle == nullptr) Error(kPortErrFileOpInvalid);
+  writeAt = kAskPosition;
   if (fseeko(fileHandle, aPos, aWherence) != 0) Error(kPortErrFileOpFail);
 }
 
@@ -126,6 +145,13 @@ PortStreamUnit_t PortFileStream_t::GetPosition() {
 }
 
 PortStreamUnit_t PortFileStream_t::GetLength() {
+  // A file open for reading only is a regular file with nothing buffered to add: its size is
+  // its length, without the seeks there and back.
+  struct stat info;
+  if (fileHandle != nullptr && !CanWrite() && fstat(fileno(fileHandle), &info) == 0) {
+    if (info.st_size > INT32_MAX) Error(kPortErrFileOpInvalid);
+    return static_cast<PortStreamUnit_t>(info.st_size);
+  }
   const PortStreamUnit_t here = GetPosition();
   Seek(0, 2);
   const off_t end = ftello(fileHandle);

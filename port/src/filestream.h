@@ -7,6 +7,7 @@
 #define PORT_FILESTREAM_H
 
 #include <cstdio>
+#include <memory>
 
 #include "port/src/filename.h"
 #include "port/src/stream.h"
@@ -21,6 +22,9 @@ class PortFileStream_t : public PortStream_t {
   void WriteOpen(const PortString_t& aFilename);  // "wb+": creates or truncates; code 6
   // Code 7 also for anything but a regular file; opening never blocks.
   void ReadOpen(const PortString_t& aFilename);
+  // The device and inode of the file ReadOpen opened, from the check it made then (both 0
+  // for a stream not open for reading): which file this is, without asking again.
+  void Identity(unsigned long long& aDevice, unsigned long long& aInode) const;
   // Takes over aFd, open for writing, as the stream's file; failures name aFilename.
   void WriteAttach(int aFd, const PortString_t& aFilename);
   // Takes over aFd, open for reading, as the stream's file; failures name aFilename.
@@ -46,6 +50,16 @@ class PortFileStream_t : public PortStream_t {
 
   FILE* fileHandle;
   PortFilename_t filename;
+  unsigned long long device;
+  unsigned long long inode;
+  // The read buffer, given to the FILE so that its first read need not ask the file's block
+  // size (a link opens thousands of files); freed only after the FILE is closed.
+  std::unique_ptr<char[]> readBuffer;
+  // Where the next write lands, kept by the writes themselves so that they need not ask the
+  // kernel each time: kNoPosition for a pipe, kAskPosition after anything else moved it.
+  static constexpr off_t kNoPosition = -1;
+  static constexpr off_t kAskPosition = -2;
+  off_t writeAt;
 };
 
 #endif

@@ -152,6 +152,19 @@ int PortMemoryStream_t::Read(void* aPtr, int aLength) {
   return count;
 }
 
+void PortMemoryStream_t::WriteTo(PortStream_t& aDst) {
+  while (pos < size) {
+    const PortStreamUnit_t offset = pos - chunkTopPos;
+    const PortStreamUnit_t available = currentChunk->size - offset;
+    if (available == 0) {
+      NextChunk();
+      continue;
+    }
+    aDst.WriteBuffer(currentChunk->data() + offset, available);
+    pos += available;
+  }
+}
+
 void PortMemoryStream_t::Seek(PortStreamUnit_t aPos, int aWherence) {
   // 64-bit arithmetic: an offset near the 32-bit limits must be refused, not wrap around.
   int64_t target;

@@ -33,6 +33,9 @@ class PortMemoryStream_t : public PortStream_t {
   void SizeRequest(PortStreamUnit_t aSize) override;  // links an empty chunk of that room
 
   void Free();                  // back to the state of a new stream
+  // Writes the bytes from the position to the end into aDst, one WriteBuffer per chunk and
+  // nothing copied on the way; the position ends at the end.
+  void WriteTo(PortStream_t& aDst);
   void ConvertToSingleChunk();  // merges all chunks; the position becomes 0
   // The byte at the position inside one contiguous block (merging first, which moves the
   // position to 0); null without chunks or when the merge leaves none (length 0). Valid
