@@ -150,14 +150,15 @@ const int kShapes = 35;
 const uint32_t kNotFast = 1u << 30;  // an output length no room is large enough for
 
 // What the one-store path needs to know of a directive byte, one array per field so that each
-// is a single load. Shapes are named by their byte offset in `shapes`: the kind's offset plus
-// the copy's offset then address the shape without a multiply.
+// is a single load. A shape is named by its byte offset from the tables' start, in two parts
+// (the kind's and the copy offset's): their sum addresses it from the base register that the
+// other loads use, without a multiply.
 struct FastTables_t {
   uint32_t offsetMask[256];  // the offset's bits in the two bytes after the directive byte
   uint32_t offsetBias[256];  // offset - bias must be below kHistory: 1 for copies, else 0
   uint32_t outLeng[256];     // kNotFast for what the one-store path must leave
-  uint32_t kindShape[256];   // a copy's shape is the one of its offset alone
-  uint32_t offsetShape[kHistory + 1];  // shape n for a copy from n back, from 32 on kDirect
+  uint32_t kindShape[256];   // a copy's part is 0 and names no shape alone
+  uint32_t offsetShape[kHistory + 1];  // a copy from n back takes shape n, from 32 on kDirect
   Shape_t shapes[kShapes];
   FastTables_t() : offsetMask(), offsetBias(), outLeng(), kindShape(), offsetShape(), shapes() {
     for (int b = 0; b < 256; ++b) {
@@ -169,7 +170,8 @@ struct FastTables_t {
       outLeng[b] = code == 5 ? 2 * leng : leng;
       offsetMask[b] = code == 3 ? 0xFF : code == 4 ? 0xFFFF : 0;
       offsetBias[b] = code == 3 || code == 4;
-      kindShape[b] = shape[code] * sizeof(Shape_t);
+      kindShape[b] = static_cast<uint32_t>(offsetof(FastTables_t, shapes) +
+                                           shape[code] * sizeof(Shape_t));
     }
     for (int n = 0; n <= kHistory; ++n) {
       offsetShape[n] = (n < kDirect ? n : kDirect) * sizeof(Shape_t);
@@ -192,7 +194,7 @@ struct FastTables_t {
     }
   }
   const Shape_t& shapeAt(uint32_t aOffset) const {
-    return *reinterpret_cast<const Shape_t*>(reinterpret_cast<const char*>(shapes) + aOffset);
+    return *reinterpret_cast<const Shape_t*>(reinterpret_cast<const char*>(this) + aOffset);
   }
 };
 
@@ -225,22 +227,24 @@ __attribute__((target("avx2"))) inline void move32(unsigned char* aDst, const un
 
 // Expands a directive that one store cannot take, when it is well formed and its payload
 // ends by in_stop and its output by out_stop: its 32-byte moves then stay within both
-// buffers. Returns false, having changed nothing, for the checked path to take it.
-__attribute__((target("avx2"))) bool wideDirective(const unsigned char*& in,
-                                                   const unsigned char* in_stop,
-                                                   unsigned char*& out,
-                                                   const unsigned char* out_stop) {
+// buffers. Returns the output's new end, or nullptr, having changed nothing, for the checked
+// path to take it. Kept out of line, and `out` passed by value, so that the fast loop keeps
+// its own values in registers.
+__attribute__((target("avx2"), noinline)) unsigned char* wideDirective(const unsigned char*& in,
+                                                             const unsigned char* in_stop,
+                                                             unsigned char* out,
+                                                             const unsigned char* out_stop) {
   const int code = in[0] >> 5;
   const int leng = lengthField(in);
   const int out_leng = code == 5 ? 2 * leng : leng;
-  if (code > 5 || leng == 0 || out_leng > out_stop - out) return false;
+  if (code > 5 || leng == 0 || out_leng > out_stop - out) return nullptr;
   const int64_t size = directiveSize(in, in_stop);
-  if (size > in_stop - in) return false;
+  if (size > in_stop - in) return nullptr;
   const unsigned char* const operand = in + ((in[0] & 0x1F) != 0 ? 1 : 3);
   int offset = 1;  // what repeats: a run its one byte; normal and word data never do
   if (code == 3) offset = operand[0];
   if (code == 4) offset = operand[0] | operand[1] << 8;
-  if (offset == 0 || offset > kHistory) return false;
+  if (offset == 0 || offset > kHistory) return nullptr;
   if (code == 0 || offset >= 32) {
     move32(out, code == 0 ? operand : out - offset, out_leng);
   } else if (code == 5) {
@@ -257,8 +261,7 @@ __attribute__((target("avx2"))) bool wideDirective(const unsigned char*& in,
     for (int k = 0; k < out_leng; k += period) store32(out + k, pattern);
   }
   in += size;
-  out += out_leng;
-  return true;
+  return out + out_leng;
 }
 
 // The fast path follows the payload from one directive to the next, and that chain (load the
@@ -314,10 +317,12 @@ __attribute__((target("avx2"))) const unsigned char* fastRun(const unsigned char
       if (offset - kFast.offsetBias[directive] >= static_cast<uint32_t>(kHistory) ||
           next > reinterpret_cast<uintptr_t>(out_stop)) {
         const unsigned char* wide = p;
-        if (!wideDirective(wide, in_stop, out, out_stop)) {
+        unsigned char* const wide_end = wideDirective(wide, in_stop, out, out_stop);
+        if (wide_end == nullptr) {
           out_ref = out;
           return p;
         }
+        out = wide_end;
         at = wide - window.from;
         continue;
       }
