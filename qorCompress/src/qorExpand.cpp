@@ -216,17 +216,24 @@ __attribute__((target("avx2"))) inline void store32(unsigned char* aDst, __m256i
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(aDst), aValue);
 }
 
-// Copies aLeng bytes in 32-byte moves, which read and write up to 31 bytes past the end. A
-// source 32 or more bytes back has been written before each move reads it.
-__attribute__((target("avx2"))) inline void move32(unsigned char* aDst, const unsigned char* aSrc,
-                                                   int aLeng) {
-  for (int k = 0; k < aLeng; k += 32) {
-    store32(aDst + k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aSrc + k)));
+// Copies aLeng bytes from aOffset (1 to kHistory) back, as the format defines an overlapping
+// copy; writes up to 31 bytes past the end. From 32 back on, each 32-byte move reads bytes
+// already written; nearer, the first 32 bytes of the pattern are stored again every whole
+// number of its periods, with no load at all.
+__attribute__((target("avx2"))) inline void copyBack(unsigned char* aDst, int aOffset, int aLeng) {
+  if (aOffset >= 32) {
+    for (int k = 0; k < aLeng; k += 32) {
+      store32(aDst + k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(aDst + k - aOffset)));
+    }
+    return;
   }
+  const __m256i pattern = shaped(aDst - aOffset, kFast.shapes[aOffset]);
+  const int period = 32 - 32 % aOffset;
+  for (int k = 0; k < aLeng; k += period) store32(aDst + k, pattern);
 }
 
 // Expands a directive that one store cannot take, when it is well formed and its payload
-// ends by in_stop and its output by out_stop: its 32-byte moves then stay within both
+// ends by in_stop and its output by out_stop: its reads and writes then stay within both
 // buffers. Returns the output's new end, or nullptr, having changed nothing, for the checked
 // path to take it. Kept out of line, and `out` passed by value, so that the fast loop keeps
 // its own values in registers.
@@ -241,24 +248,26 @@ __attribute__((target("avx2"), noinline)) unsigned char* wideDirective(const uns
   const int64_t size = directiveSize(in, in_stop);
   if (size > in_stop - in) return nullptr;
   const unsigned char* const operand = in + ((in[0] & 0x1F) != 0 ? 1 : 3);
-  int offset = 1;  // what repeats: a run its one byte; normal and word data never do
-  if (code == 3) offset = operand[0];
-  if (code == 4) offset = operand[0] | operand[1] << 8;
-  if (offset == 0 || offset > kHistory) return nullptr;
-  if (code == 0 || offset >= 32) {
-    move32(out, code == 0 ? operand : out - offset, out_leng);
-  } else if (code == 5) {
-    for (int k = 0; k < leng; k += 16) {
-      store32(out + 2 * k, shaped(operand + k, kFast.shapes[kWords]));
+  switch (code) {
+    case 0:
+      std::memcpy(out, operand, leng);
+      break;
+    case 1:
+    case 2:
+      std::memset(out, code == 1 ? 0 : operand[0], leng);
+      break;
+    case 5:
+      // 16 bytes zero-extended are 16 units.
+      for (int k = 0; k < leng; k += 16) {
+        store32(out + 2 * k, _mm256_cvtepu8_epi16(
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(operand + k))));
+      }
+      break;
+    default: {
+      const int offset = code == 3 ? operand[0] : operand[0] | operand[1] << 8;
+      if (offset == 0 || offset > kHistory) return nullptr;
+      copyBack(out, offset, leng);
     }
-  } else {
-    // Zeros, a run or a copy from less than 32 back: 32 bytes of its pattern, stored again
-    // every whole number of periods.
-    const __m256i pattern = code == 1   ? _mm256_setzero_si256()
-                            : code == 2 ? shaped(operand, kFast.shapes[1])
-                                        : shaped(out - offset, kFast.shapes[offset]);
-    const int period = 32 - 32 % offset;
-    for (int k = 0; k < out_leng; k += period) store32(out + k, pattern);
   }
   in += size;
   return out + out_leng;
