@@ -4,9 +4,9 @@
 //
 // Two paths share the work. The fast one takes every directive that lies well inside both
 // buffers: a short one (at most 32 bytes of output) without a branch on its kind, as one
-// 32-byte store that tables indexed by the directive byte shape; a longer one as a loop of
-// 32-byte stores. Everything else (block and payload ends, the first 1024 output bytes, any
-// malformed directive) goes through the checked one, one directive at a time.
+// 32-byte store that tables indexed by the directive byte shape; a longer one with one check
+// of its own and wide copies. Everything else (block and payload ends, the first 1024 output
+// bytes, any malformed directive) goes through the checked one, one directive at a time.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -237,10 +237,9 @@ __attribute__((target("avx2"))) inline void copyBack(unsigned char* aDst, int aO
 // buffers. Returns the output's new end, or nullptr, having changed nothing, for the checked
 // path to take it. Kept out of line, and `out` passed by value, so that the fast loop keeps
 // its own values in registers.
-__attribute__((target("avx2"), noinline)) unsigned char* wideDirective(const unsigned char*& in,
-                                                             const unsigned char* in_stop,
-                                                             unsigned char* out,
-                                                             const unsigned char* out_stop) {
+__attribute__((target("avx2"), noinline)) unsigned char* wideDirective(
+    const unsigned char*& in, const unsigned char* in_stop, unsigned char* out,
+    const unsigned char* out_stop) {
   const int code = in[0] >> 5;
   const int leng = lengthField(in);
   const int out_leng = code == 5 ? 2 * leng : leng;
