@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 --target qorLink >/dev/null
 g++ -std=c++17 -O2 -I "$root" "$root/bench/compress_list.cpp" -o "$work/compress_list" \
-  "$build/libqorCompress.a" "$build/libport.a" "$build/libVyx.a"
+  "$build/libqorCompress.a" "$build/libport.a"
 
 grep -v '^[;%]' "$corpus/freedoom.ls" > "$work/files"
 { echo '%nocompress'; cat "$corpus/freedoom.ls"; } > "$work/stored.ls"
