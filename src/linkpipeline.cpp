@@ -28,8 +28,9 @@ void qorLinkPipeline_t::Add(std::unique_ptr<qorEntry_t> aEntry) {
 void qorLinkPipeline_t::AddChunked(const std::shared_ptr<qorEntry_t>& aEntry) {
   PortFileStream_t& file = static_cast<PortFileStream_t&>(*aEntry->src);
   const PortStreamUnit_t body_start = file.GetPosition();
-  std::shared_ptr<qorChunkedPayload_t> chunked(new qorChunkedPayload_t(
-      pool, file.GetDescriptor(), body_start, aEntry->bodySize, aEntry->srcName.GetFilename()));
+  std::shared_ptr<qorChunkedPayload_t> chunked(
+      new qorChunkedPayload_t(pool, file.GetDescriptor(), body_start, aEntry->bodySize,
+                              aEntry->srcName.GetFilename(), aEntry->payload));
   std::shared_ptr<qorPayloadKey_t> key(new qorPayloadKey_t);
   std::shared_ptr<bool> hit(new bool(false));
   work.Add(
@@ -40,7 +41,7 @@ void qorLinkPipeline_t::AddChunked(const std::shared_ptr<qorEntry_t>& aEntry) {
       },
       [this, aEntry, chunked, key, hit, body_start] {
         if (!*hit) {
-          chunked->Join(aEntry->payload);
+          chunked->Join();
           aEntry->payload.Seek(0, 0);
           // The chunks read the file on their own: the payload is filed only when the body
           // still has the bytes that were hashed.
