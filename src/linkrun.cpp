@@ -1,6 +1,5 @@
 #include "src/linkrun.h"
 
-#include <sys/stat.h>
 
 #include <cinttypes>
 #include <memory>
@@ -20,8 +19,6 @@
 #include "src/workpool.h"
 
 namespace {
-
-const char kCommentChars[] = "#;";
 
 void DeriveNames(const char* resp_name_p, const char* dst_name_p, PortFilename_t& resp_name,
                  PortFilename_t& dst_name) {
@@ -44,30 +41,6 @@ void RefuseOutputOverInput(const PortFilename_t& resp_name, const PortFilename_t
   }
 }
 
-// The number of file lines and the bytes they list, for the progress line only: a second
-// quick pass over the response file, whose failures the real pass reports.
-void CountListed(const PortFilename_t& resp_name, qorProgress_t& progress) {
-  int entries = 0;
-  int64_t bytes = 0;
-  try {
-    PortFileStream_t strm;
-    strm.ReadOpen(resp_name.GetFilename());
-    PortStringReader_t reader(&strm);
-    PortStringToken_t token;
-    token.setCommentChar(kCommentChars);
-    while (!reader.eof()) {
-      if (token.parse(reader.gets()) == 0 || token.get(0)[0] == '%') continue;
-      ++entries;
-      struct stat info;
-      if (stat(PortFilename_t(token.get(0)).GetFilename().c_str(), &info) == 0) {
-        bytes += info.st_size;
-      }
-    }
-  } catch (...) {
-  }
-  progress.Start(entries, bytes);
-}
-
 void PrintCacheStats(qorPayloadCache_t& cache) {
   const qorPayloadCache_t::Stats_t stats = cache.Stats();
   fprintf(stderr,
@@ -87,9 +60,17 @@ void LinkRun(const qorLinkRunOptions_t& aOptions) {
 
   PortFileStream_t resp_strm;
   resp_strm.ReadOpen(resp_name.GetFilename());
+  qorProgress_t progress(aOptions.progress);
+  if (progress.Shows()) {
+    // The totals the progress line counts towards: one quick pass more.
+    int64_t bytes = 0;
+    const int entries = CountListedFiles(resp_strm, resp_name, bytes);
+    progress.Start(entries, bytes);
+    resp_strm.Seek(0, 0);
+  }
   PortStringReader_t reader(&resp_strm);
   PortStringToken_t token;
-  token.setCommentChar(kCommentChars);
+  token.setCommentChar(kQorCommentChars);
 
   RefuseOutputOverInput(resp_name, dst_name);
   qorResponseContext_t context{resp_name, aOptions.respName,
@@ -100,8 +81,6 @@ void LinkRun(const qorLinkRunOptions_t& aOptions) {
   archive.Create(dst_name.GetFilename());
   PortFileStream_t& dst_strm = archive.Stream();
 
-  qorProgress_t progress(aOptions.progress);
-  if (progress.Shows()) CountListed(resp_name, progress);
   std::unique_ptr<qorPayloadCache_t> cache;
   if (aOptions.cacheDir != nullptr) {
     cache.reset(new qorPayloadCache_t(aOptions.cacheDir, aOptions.cacheMaxSize));

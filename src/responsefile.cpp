@@ -1,5 +1,7 @@
 #include "src/responsefile.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <memory>
 
@@ -76,6 +78,23 @@ PortString_t ReadLine(PortStringReader_t& reader, const PortFilename_t& resp_nam
 }
 
 }  // namespace
+
+int CountListedFiles(PortStream_t& aStrm, const PortFilename_t& aRespName, int64_t& aBytes) {
+  PortStringReader_t reader(&aStrm);
+  PortStringToken_t token;
+  token.setCommentChar(kQorCommentChars);
+  int entries = 0;
+  aBytes = 0;
+  while (!reader.eof()) {
+    if (token.parse(ReadLine(reader, aRespName)) == 0 || token.get(0)[0] == '%') continue;
+    ++entries;
+    struct stat info;
+    if (stat(PortFilename_t(token.get(0)).GetFilename().c_str(), &info) == 0) {
+      aBytes += info.st_size;
+    }
+  }
+  return entries;
+}
 
 void ReadResponseFile(PortStringReader_t& reader, PortStringToken_t& token,
                       const qorResponseContext_t& context, qorDirectiveState_t& state,

@@ -30,6 +30,13 @@ struct qorResponseContext_t {
   std::vector<PortString_t>* inputs;
 };
 
+// The characters that start a comment anywhere on a response-file line.
+const char kQorCommentChars[] = "#;";
+
+// The number of file lines of the response file aStrm holds (read from its position on), and
+// in aBytes what the files they name measure now. Raises as ReadResponseFile does for lines.
+int CountListedFiles(PortStream_t& aStrm, const PortFilename_t& aRespName, int64_t& aBytes);
+
 // Runs until `reader` is at its end. Throws "<resp>:<line>: unknow directive <word>."
 // (PortString_t) for an unknown directive, "<name> could't open." for a file that cannot be
 // opened or is the archive itself, "<resp> memory not enough." for a line too long to hold,
