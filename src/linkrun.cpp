@@ -1,6 +1,5 @@
 #include "src/linkrun.h"
 
-
 #include <cinttypes>
 #include <memory>
 #include <vector>
