@@ -396,7 +396,8 @@ void qorPayloadCache_t::Finish() {
   try {
     QorCacheTrim(rootFd, maxSize);
   } catch (...) {
-    // Only memory can run out here; the cache then stays above its limit until the next run.
+    // The cache stays above its limit until a later run trims it; the link goes on.
+    Disable(QorFailureText());
   }
 }
 
