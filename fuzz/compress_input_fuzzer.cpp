@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
-#include "port/src/memorystream.h"
+#include "fuzz/fuzzcheck.h"
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referencecompressor.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -36,38 +36,16 @@ std::string InputOf(const uint8_t* aData, size_t aSize) {
   return input;
 }
 
-std::string StreamBytes(PortMemoryStream_t& aStream) {
-  std::string bytes(static_cast<size_t>(aStream.GetLength()), '\0');
-  aStream.Seek(0, 0);
-  aStream.ReadBuffer(&bytes[0], aStream.GetLength());
-  return bytes;
-}
-
-std::string Compress(qorCompressor_t& aCompressor, const std::string& aInput) {
-  PortMemoryStream_t source;
-  source.WriteBuffer(aInput.data(), static_cast<int>(aInput.size()));
-  source.Seek(0, 0);
-  PortMemoryStream_t payload;
-  aCompressor.compress(payload, source, static_cast<int>(aInput.size()));
-  return StreamBytes(payload);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const std::string input = InputOf(aData, aSize);
   qorCompressor_t compressor;
-  const std::string payload = Compress(compressor, input);
+  const std::string payload = Compress(input, &compressor);
   FuzzRequire(payload == ReferenceCompressor().Compress(input),
               "payload differs from the exhaustive reference's");
-  FuzzRequire(Compress(compressor, input) == payload, "a reused compressor differs");
-
-  PortMemoryStream_t source;
-  source.WriteBuffer(payload.data(), static_cast<int>(payload.size()));
-  source.Seek(0, 0);
-  PortMemoryStream_t expanded;
-  qorExpander_t().expand(expanded, source, static_cast<int>(payload.size()),
-                         static_cast<int>(input.size()));
-  FuzzRequire(StreamBytes(expanded) == input, "expanded payload differs from the input");
+  FuzzRequire(Compress(input, &compressor) == payload, "a reused compressor differs");
+  FuzzRequire(Expand(payload, static_cast<int>(input.size())) == input,
+              "expanded payload differs from the input");
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
+#include "fuzz/fuzzcheck.h"
 #include "port/src/memorystream.h"
 #include "port/src/serialize.h"
 

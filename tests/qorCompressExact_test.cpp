@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/payloadrun.h"
 #include "tests/support/referencecompressor.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -108,32 +108,29 @@ std::string Mixed(int aLength, Rng& aRng) {
 void ExpectSameAsReference(const std::string& aInput, const std::string& aWhat) {
   ReferenceCompressor reference;
   const std::string expected = reference.Compress(aInput);
-  const std::string payload = CompressString(aInput);
+  const std::string payload = Compress(aInput);
   if (payload != expected) {
     size_t at = 0;
     while (at < payload.size() && at < expected.size() && payload[at] == expected[at]) ++at;
     FAIL() << aWhat << ": " << aInput.size() << " bytes, payload differs from byte " << at
            << " (" << payload.size() << " vs " << expected.size() << " bytes)";
   }
-  EXPECT_EQ(aInput, ExpandString(payload, static_cast<int>(aInput.size()))) << aWhat;
+  EXPECT_EQ(aInput, Expand(payload, static_cast<int>(aInput.size()))) << aWhat;
 }
 
-void RunKind(int aKind, int aCount, int aMaxLength, uint32_t aSeed) {
-  for (int i = 0; i < aCount; ++i) {
-    Rng rng(aSeed + i);
-    std::string input;
-    kGenerators[aKind](input, Pick(rng, 1, aMaxLength), rng);
-    ExpectSameAsReference(input, "kind " + std::to_string(aKind) + " seed " +
-                                     std::to_string(aSeed + i));
+TEST(qorCompressorExact, EveryKindOfInput) {
+  const int kinds[][3] = {{40, 6000, 100}, {10, 20000, 200}, {25, 8000, 300}, {25, 8000, 400},
+                          {15, 12000, 500}, {5, 8000, 600}};  // {count, longest, first seed}
+  for (int kind = 0; kind < 6; ++kind) {
+    for (int i = 0; i < kinds[kind][0] * kScale; ++i) {
+      const uint32_t seed = kinds[kind][2] + i;
+      Rng rng(seed);
+      std::string input;
+      kGenerators[kind](input, Pick(rng, 1, kinds[kind][1]), rng);
+      ExpectSameAsReference(input, "kind " + std::to_string(kind) + " seed " + std::to_string(seed));
+    }
   }
 }
-
-TEST(qorCompressorExact, SmallAlphabets) { RunKind(0, 40 * kScale, 6000, 100); }
-TEST(qorCompressorExact, RunsOfZerosAndOfOneByte) { RunKind(1, 10 * kScale, 20000, 200); }
-TEST(qorCompressorExact, SixteenBitText) { RunKind(2, 25 * kScale, 8000, 300); }
-TEST(qorCompressorExact, RepeatsAroundOffsetLimits) { RunKind(3, 25 * kScale, 8000, 400); }
-TEST(qorCompressorExact, PeriodicData) { RunKind(4, 15 * kScale, 12000, 500); }
-TEST(qorCompressorExact, IncompressibleData) { RunKind(5, 5 * kScale, 8000, 600); }
 
 // Long stretches of two or three symbols make the search switch to its longer chains, other
 // kinds between them switch it back; the ends of inputs fall at every distance from a switch.
