@@ -11,15 +11,6 @@
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referenceexpander.h"
 
-namespace {
-
-bool EndsWith(const std::string& aText, const char* aTail) {
-  const size_t tail = strlen(aTail);
-  return aText.size() >= tail && aText.compare(aText.size() - tail, tail, aTail) == 0;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   FuzzBytes_t bytes(aData, aSize);
   // 0: the stream holds the payload alone; 1: bytes follow it, which must stay unread;

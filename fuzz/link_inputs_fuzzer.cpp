@@ -166,10 +166,8 @@ bool IsLinkFailureText(const std::string& aText) {
       " could't open.", " read error.", " invalid file format.", "it too long.\n",
       " illegal filename.", "Error : duplicate compress-options.",
       "Error : duplicate setfilename-options."};
-  for (const std::string tail : kTails) {
-    if (aText.size() >= tail.size() && aText.compare(aText.size() - tail.size(), tail.size(), tail) == 0) {
-      return true;
-    }
+  for (const char* tail : kTails) {
+    if (EndsWith(aText, tail)) return true;
   }
   return aText.compare(0, 15, "Error : option ") == 0 ||
          aText.find(": unknow directive %") != std::string::npos;

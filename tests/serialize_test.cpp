@@ -39,35 +39,31 @@ struct Reading {
 
 TEST(SerializeWriter, LayoutsAndIdsInOrderOfFirstMeeting) {
   int a, b;
-  typedef PortSerializeWriter_t W;
-  const std::pair<std::function<void(W&)>, const char*> cases[] = {
-      {[](W& w) { w.Write("abc"); }, "03 00 00 00 61 62 63"},
-      {[](W& w) { w.Write(static_cast<const char*>(nullptr)); }, "00 00 00 00"},
-      {[](W& w) { w.Write((short)-2); w.Write(0x01020304u); }, "FE FF 04 03 02 01"},
-      {[](W& w) { w.Write(1.0f); w.Write(-2L); w.Write(0xFFFFFFFEUL); },
-       "00 00 80 3F FE FF FF FF FE FF FF FF"},
-      {[](W& w) { PortString_t("ab").Write(w); }, "02 00 00 00 02 00 00 00 61 62"},
-      {[](W& w) { w.SetFlag(0); w.WriteFourcc(0x54534554, true); w.WriteFourcc(0x54534554, false); },
-       "54 45 53 54"},
-      {[&](W& w) {  // the header's example; null is ID 0, a second definition writes nothing
-         w.WritePtr(&b); w.WritePtrID(&a, nullptr); w.WritePtrID(&b, nullptr); w.Write("hi");
-         EXPECT_EQ(w.WritePtrID(&a, nullptr), 1);
-         w.WritePtrID(nullptr, nullptr);
-       },
-       "01 00 00 00 02 00 00 00 01 00 00 00 02 00 00 00 68 69 00 00 00 00"},
-  };
-  for (const auto& c : cases) {
-    Written out;
-    c.first(out.w);
-    EXPECT_EQ(out.strm.Content(), Hex(c.second)) << c.second;
-    EXPECT_EQ(out.w.GetUnresolveCount(), 0);
-  }
   Written out;
-  out.w.WritePtr(&a);  // referred to, never defined
-  EXPECT_EQ(out.w.GetUnresolveCount(), 1);
-  EXPECT_EQ(FailureText([&] { out.w.Term(); }), " program error.");
-  EXPECT_EQ(FailureText([&] { out.w.Write(0x100000000UL); }), " illegal parameter.");
-  EXPECT_EQ(FailureText([&] { out.w.Write(-0x80000001L); }), " illegal parameter.");
+  PortSerializeWriter_t& w = out.w;
+  w.Write("ab");
+  w.Write(static_cast<const char*>(nullptr));
+  w.Write(static_cast<short>(-2));
+  w.Write(1.0f);
+  w.Write(-2L);
+  w.Write(0xFFFFFFFEUL);
+  PortString_t("ab").Write(w);
+  w.WriteFourcc(0x54534554, true);  // the verbose bit is clear: left out
+  w.WriteFourcc(0x54534554, false);
+  w.WritePtr(&b);  // the header's example: IDs in order of first meeting
+  w.WritePtrID(&a, nullptr);
+  w.WritePtrID(&b, nullptr);
+  EXPECT_EQ(w.WritePtrID(&a, nullptr), 1);  // defined before: nothing written
+  w.WritePtrID(nullptr, nullptr);
+  EXPECT_EQ(out.strm.Content(), Hex("02000000 6162 | 00000000 | FEFF | 0000803F | FEFFFFFF | "
+                                    "FEFFFFFF | 02000000 02000000 6162 | 54455354 | "
+                                    "01000000 02000000 01000000 00000000"));
+  EXPECT_EQ(w.GetUnresolveCount(), 0);
+  w.WritePtr(&out);  // referred to, never defined
+  EXPECT_EQ(w.GetUnresolveCount(), 1);
+  EXPECT_EQ(FailureText([&] { w.Term(); }), " program error.");
+  EXPECT_EQ(FailureText([&] { w.Write(0x100000000UL); }), " illegal parameter.");
+  EXPECT_EQ(FailureText([&] { w.Write(-0x80000001L); }), " illegal parameter.");
   EXPECT_EQ(FailureText([] { PortSerializeWriter_t().Write(1); }), " file operation invalid.");
 }
 

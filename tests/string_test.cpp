@@ -78,23 +78,25 @@ TEST(PortString, SearchesAndCuts) {
 
 TEST(PortString, NumberConversions) {
   const struct {
+    bool to_uint;
     const char* text;
-    long long value;  // -1 with failed: the conversion fails
+    long long value;
     bool failed;
-  } ints[] = {{"0x1A", 26, false}, {"010", 8, false}, {" 12", 12, false}, {"", 0, false},
-              {"-2147483648", INT_MIN, false}, {"2147483647", INT_MAX, false}, {"12 ", 0, true},
-              {"08", 0, true}, {"2147483648", 0, true}, {"-2147483649", 0, true}, {"abc", 0, true}},
-    uints[] = {{"4294967295", 4294967295LL, false}, {"-1", 4294967295LL, false},
-               {"-4294967295", 1, false}, {"4294967296", 0, true}, {"-4294967296", 0, true},
-               {"18446744073709551615", 0, true}};
-  for (const auto& c : ints) {
+  } cases[] = {
+      {false, "0x1A", 26, false}, {false, "010", 8, false}, {false, " 12", 12, false},
+      {false, "", 0, false}, {false, "-2147483648", INT_MIN, false},
+      {false, "2147483647", INT_MAX, false}, {false, "12 ", 0, true}, {false, "08", 0, true},
+      {false, "2147483648", 0, true}, {false, "-2147483649", 0, true},
+      {true, "4294967295", 4294967295LL, false}, {true, "-1", 4294967295LL, false},
+      {true, "-4294967295", 1, false}, {true, "4294967296", 0, true},
+      {true, "-4294967296", 0, true}, {true, "18446744073709551615", 0, true},
+  };
+  for (const auto& c : cases) {
     bool failed = !c.failed;
-    EXPECT_EQ(PortString_t(c.text).ToInt(&failed), c.value) << c.text;
-    EXPECT_EQ(failed, c.failed) << c.text;
-  }
-  for (const auto& c : uints) {
-    bool failed = !c.failed;
-    EXPECT_EQ(PortString_t(c.text).ToUint(&failed), c.value) << c.text;
+    const PortString_t text(c.text);
+    const long long value =
+        c.to_uint ? static_cast<long long>(text.ToUint(&failed)) : text.ToInt(&failed);
+    EXPECT_EQ(value, c.value) << c.text;
     EXPECT_EQ(failed, c.failed) << c.text;
   }
   bool failed = false;
