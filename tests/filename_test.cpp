@@ -14,8 +14,10 @@ TEST(PortFilename, PartsAndExtensionChanges) {
     const char* changed;    // ChangeExt(".LB")
     const char* defaulted;  // DefaultExt(".LB")
   } cases[] = {
-      {"D:\\data\\list.txt", "D:/data/", "list.txt", "list", ".txt", "D:/data/list.LB", "D:/data/list.txt"},
-      {"archive.tar.gz", "", "archive.tar.gz", "archive.tar", ".gz", "archive.tar.LB", "archive.tar.gz"},
+      {"D:\\data\\list.txt", "D:/data/", "list.txt", "list", ".txt", "D:/data/list.LB",
+       "D:/data/list.txt"},
+      {"archive.tar.gz", "", "archive.tar.gz", "archive.tar", ".gz", "archive.tar.LB",
+       "archive.tar.gz"},
       {"dir.old/list", "dir.old/", "list", "list", "", "dir.old/list.LB", "dir.old/list.LB"},
       {"list.", "", "list.", "list", ".", "list.LB", "list."},
       {".profile", "", ".profile", "", ".profile", ".LB", ".profile"},

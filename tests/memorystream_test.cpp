@@ -40,7 +40,9 @@ TEST(MemoryStream, SeekOriginsAndRefusedTargets) {
 // plain string and a position.
 TEST(MemoryStream, RandomOperationsMatchAStringModel) {
   std::mt19937 rng(20261206);
-  auto pick = [&](int aLow, int aHigh) { return std::uniform_int_distribution<int>(aLow, aHigh)(rng); };
+  auto pick = [&](int aLow, int aHigh) {
+    return std::uniform_int_distribution<int>(aLow, aHigh)(rng);
+  };
   const int ranges[][2] = {{0, 16}, {0, 600}, {1000, 5000}, {4000, 12000}};
   auto length = [&] {
     const int* range = ranges[pick(0, 3)];

@@ -37,7 +37,9 @@ void AddRuns(std::string& aOut, int aLength, Rng& aRng) {
   const size_t end = aOut.size() + aLength;
   while (aOut.size() < end) {
     const int choice = Pick(aRng, 0, 9);
-    int leng = choice < 7 ? Pick(aRng, 1, 6) : choice < 9 ? Pick(aRng, 28, 36) : Pick(aRng, 60, 2100);
+    int leng = choice < 7   ? Pick(aRng, 1, 6)
+               : choice < 9 ? Pick(aRng, 28, 36)
+                            : Pick(aRng, 60, 2100);
     if (Pick(aRng, 0, 200) == 0) leng = Pick(aRng, 65530, 70000);
     const char b = static_cast<char>(Pick(aRng, 0, 2) == 0 ? 0 : Pick(aRng, 1, 3));
     aOut.append(leng, b);
@@ -127,7 +129,8 @@ TEST(qorCompressorExact, EveryKindOfInput) {
       Rng rng(seed);
       std::string input;
       kGenerators[kind](input, Pick(rng, 1, kinds[kind][1]), rng);
-      ExpectSameAsReference(input, "kind " + std::to_string(kind) + " seed " + std::to_string(seed));
+      ExpectSameAsReference(input, "kind " + std::to_string(kind) + " seed " +
+                                       std::to_string(seed));
     }
   }
 }

@@ -38,7 +38,8 @@ TEST(qorCompressor, WorksFromTheStreamPositionsAndStaysUsableAfterErrors) {
   EXPECT_EQ(FailureText([&] { compressor.compress(closed, closed, -5); }), "<nothing raised>");
 
   TestStream_t short_src(IncompressibleBytes(100, 9), "short.bin"), out;
-  EXPECT_EQ(FailureText([&] { compressor.compress(out, short_src, 200); }), "short.bin read error.");
+  EXPECT_EQ(FailureText([&] { compressor.compress(out, short_src, 200); }),
+            "short.bin read error.");
   TestStream_t big(IncompressibleBytes(10000, 11)), failing("", "out.bin");
   failing.FailWriteAt(2);
   EXPECT_EQ(FailureText([&] { compressor.compress(failing, big, 10000); }), "out.bin write error.");

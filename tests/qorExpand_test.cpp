@@ -131,7 +131,8 @@ TEST(qorExpander, AgreesWithThePlainExpansion) {
     std::string payload = b.payload;
     for (int i = static_cast<int>(b.rng() % 4); i > 0; --i) {
       const size_t at = b.rng() % payload.size();
-      payload[at] = static_cast<char>(b.rng() % 2 ? b.rng() : (payload[at] & 0xE0) | (b.rng() & 0x1F));
+      const unsigned kept_kind = (payload[at] & 0xE0) | (b.rng() & 0x1F);
+      payload[at] = static_cast<char>(b.rng() % 2 ? b.rng() : kept_kind);
     }
     const int size = real_size + static_cast<int>(b.rng() % 3) - 1;
     std::string plain;
@@ -150,9 +151,8 @@ TEST(qorExpander, AroundItsBlocksAndRefills) {
     for (int leng : {1, 2, 15, 16, 17, 31}) {
       for (int shift = -1; shift <= 1; ++shift) {
         PayloadBuilder_t b;
-        for (int left = kBlock + shift - (kind == 5 ? 2 * leng : leng) - 1100; left > 0; left -= 0xFFFF) {
-          b.Fill(0, std::min(left, 0xFFFF));
-        }
+        const int zeros = kBlock + shift - (kind == 5 ? 2 * leng : leng) - 1100;
+        for (int left = zeros; left > 0; left -= 0xFFFF) b.Fill(0, std::min(left, 0xFFFF));
         const std::string history = b.Bytes(1100);
         b.Normal(history);
         if (kind == 0) b.Normal(history.substr(0, leng));

@@ -44,7 +44,8 @@ TEST(Stream, CopyFromTakesTheRestOrRaisesWhenTheSourceEndsEarly) {
 TEST(Stream, TextOutput) {
   TestStream_t stream;
   stream << -5 << "|" << 255u << "|" << 1.5 << "|" << PortString_t("str") << "|"
-         << reinterpret_cast<const unsigned char*>("uc") << reinterpret_cast<const signed char*>("sc");
+         << reinterpret_cast<const unsigned char*>("uc")
+         << reinterpret_cast<const signed char*>("sc");
   EXPECT_EQ(stream.Content(), "-5|0xFF|1.500000|str|ucsc");
   TestStream_t huge;
   huge << -DBL_MAX;  // sign, 309 digits, point, 6 decimals

@@ -62,7 +62,8 @@ TEST(PortString, SearchesAndCuts) {
   const std::pair<int, int> finds[] = {
       {hello.Find('l'), 2},           {hello.Find('z'), -1},          {hello.Find('o', 4), -1},
       {hello.Find('o', 99), 4},       {hello.ReverseFind('l'), 3},    {hello.ReverseFind('z'), -1},
-      {hello.ReverseFind('l', 4), 3}, {hello.ReverseFind('x', 9), 4}, {hello.ReverseFind('h', -3), 0},
+      {hello.ReverseFind('l', 4), 3}, {hello.ReverseFind('x', 9), 4},
+      {hello.ReverseFind('h', -3), 0},
   };
   for (const auto& f : finds) EXPECT_EQ(f.first, f.second) << &f - finds;
   const struct {

@@ -159,7 +159,9 @@ TEST_P(CliCase, Run) {
     Expect(root + "exit", got.status == 0 ? "" : std::to_string(got.status) + "\n");
     Expect(root + "stdout", got.out);
     Expect(root + "stderr", got.err);
-    for (const std::string& path : ListTree(root + "after")) unlink((root + "after/" + path).c_str());
+    for (const std::string& path : ListTree(root + "after")) {
+      unlink((root + "after/" + path).c_str());
+    }
     for (const auto& file : got.files) WriteFile(root + "after/" + file.first, file.second);
     return;
   }
@@ -187,6 +189,8 @@ TEST_P(CliCase, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliCase, testing::ValuesIn(CaseNames()),
-                         [](const testing::TestParamInfo<std::string>& aInfo) { return aInfo.param; });
+                         [](const testing::TestParamInfo<std::string>& aInfo) {
+                           return aInfo.param;
+                         });
 
 }  // namespace
