@@ -92,9 +92,29 @@ void AddRandom(std::string& aOut, int aLength, Rng& aRng) {
   for (int i = 0; i < aLength; ++i) aOut += static_cast<char>(Pick(aRng, 0, 255));
 }
 
+// Long zero runs of one length, each with the same two bytes after it: a copy that covers the
+// run and those bytes beats the run only by its score.
+void AddZeroRunRepeats(std::string& aOut, int aLength, Rng& aRng) {
+  const std::string run = std::string(Pick(aRng, 32, 60), '\0') + "\x41\x42";
+  const size_t end = aOut.size() + aLength;
+  while (aOut.size() < end) aOut += run + static_cast<char>(Pick(aRng, 1, 255));
+}
+
+// "X 00 00 Y", then 254 to 256 bytes later "X 00 00 00 00": where the second starts, only a
+// 3-byte copy scores, and only from within 255 bytes.
+void AddThreeByteCopies(std::string& aOut, int aLength, Rng& aRng) {
+  const size_t end = aOut.size() + aLength;
+  while (aOut.size() < end) {
+    const char x = static_cast<char>(Pick(aRng, 1, 255));
+    aOut += std::string{x, '\0', '\0', static_cast<char>(Pick(aRng, 1, 255))};
+    AddRandom(aOut, Pick(aRng, 250, 252), aRng);
+    aOut += std::string{x, '\0', '\0', '\0', '\0'};
+  }
+}
+
 typedef void (*Generator)(std::string&, int, Rng&);
 const Generator kGenerators[] = {AddSmallAlphabet, AddRuns, AddUtf16, AddRepeats, AddPeriodic,
-                                 AddRandom};
+                                 AddRandom, AddZeroRunRepeats, AddThreeByteCopies};
 
 // Segments of random kinds and lengths, so that kinds meet at arbitrary places.
 std::string Mixed(int aLength, Rng& aRng) {
@@ -122,8 +142,9 @@ void ExpectSameAsReference(const std::string& aInput, const std::string& aWhat) 
 
 TEST(qorCompressorExact, EveryKindOfInput) {
   const int kinds[][3] = {{40, 6000, 100}, {10, 20000, 200}, {25, 8000, 300}, {25, 8000, 400},
-                          {15, 12000, 500}, {5, 8000, 600}};  // {count, longest, first seed}
-  for (int kind = 0; kind < 6; ++kind) {
+                          {15, 12000, 500}, {5, 8000, 600},   {5, 3000, 650},
+                          {5, 3000, 660}};  // {count, longest, first seed}
+  for (int kind = 0; kind < 8; ++kind) {
     for (int i = 0; i < kinds[kind][0] * kScale; ++i) {
       const uint32_t seed = kinds[kind][2] + i;
       Rng rng(seed);
@@ -209,6 +230,12 @@ TEST(qorCompressorExact, WordRunsCutByTheWindow) {
     AddRuns(input, 5000, rng);
     ExpectSameAsReference(input, "word run from " + std::to_string(start));
   }
+  // A step exactly at the first refill point (65535 bytes left in the window) starts a word
+  // run past the window's end: it is measured after the refill, not cut before it.
+  Rng rng(970);
+  std::string input = std::string(65535, '\0') + "AB";
+  for (int i = 0; i < 70000; ++i) input += std::string{static_cast<char>(Pick(rng, 1, 255)), '\0'};
+  ExpectSameAsReference(input, "word run at the refill point");
 }
 
 }  // namespace
