@@ -102,6 +102,8 @@ Outcome_t Execute(Scene_t& aScene, const std::vector<std::string>& aCommand) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // Whatever the test process inherited stays out: open-files counts from here.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
