@@ -47,7 +47,8 @@ std::string Text() {
   const char alphabet[] = {'a', 'b', ' ', '\t', '\r', '\0'};
   std::string text;
   while (text.size() < 4000) {
-    const int length = static_cast<int>(rng() % (rng() % 8 == 0 ? 2600 : 90));
+    // Short lines first, so the buffer wraps before a long line makes it grow.
+    const int length = static_cast<int>(rng() % (text.size() > 2500 && rng() % 4 == 0 ? 2600 : 90));
     for (int i = 0; i < length; ++i) text += alphabet[rng() % sizeof alphabet];
     text += std::string(rng() % 3, '\r') + "\n";
   }
