@@ -13,7 +13,9 @@ pristine=$work/pristine  # the tree as it was when the run began; edits meanwhil
 filter=${1:-}
 rm -rf "$pristine" && mkdir -p "$tree" "$pristine"
 (cd "$root" && git ls-files -co --exclude-standard -z | tar -cf - --null -T -) | tar -xf - -C "$pristine"
-(cd "$pristine" && tar -cf - .) | tar -xf - -C "$tree"
+# Fresh times on every file: an object built from a mutant by an interrupted run is older
+# than its source then, so the first build cannot keep the mutant.
+(cd "$pristine" && tar -cf - .) | tar -xmf - -C "$tree"
 gen=$(command -v ninja >/dev/null && echo "-G Ninja")
 cmake -S "$tree" -B "$work/build" $gen -DCMAKE_BUILD_TYPE=Debug -DQOR_SANITIZE=ON >/dev/null || exit 2
 cmake --build "$work/build" -j "$(nproc)" >"$work/build.log" 2>&1 || { echo "unmutated tree does not build"; exit 2; }
