@@ -11,7 +11,7 @@ work=${MUTANTS_DIR:-$root/build-mutants}
 tree=$work/tree
 pristine=$work/pristine  # the tree as it was when the run began; edits meanwhile stay out
 filter=${1:-}
-rm -rf "$pristine" && mkdir -p "$tree" "$pristine"
+rm -rf "$pristine" "$tree" && mkdir -p "$tree" "$pristine"  # no file of an older tree lingers
 (cd "$root" && git ls-files -co --exclude-standard -z | tar -cf - --null -T -) | tar -xf - -C "$pristine"
 # Fresh times on every file: an object built from a mutant by an interrupted run is older
 # than its source then, so the first build cannot keep the mutant.
