@@ -7,11 +7,10 @@
 #include <string>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
-#include "port/src/memorystream.h"
-#include "qorCompress/src/qorChunkParse.h"
+#include "fuzz/fuzzcheck.h"
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referencecompressor.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -50,48 +49,21 @@ std::string InputOf(const uint8_t* aData, size_t aSize) {
   return spread;
 }
 
-std::string StreamBytes(PortMemoryStream_t& aStream) {
-  std::string bytes(static_cast<size_t>(aStream.GetLength()), '\0');
-  aStream.Seek(0, 0);
-  aStream.ReadBuffer(&bytes[0], aStream.GetLength());
-  return bytes;
-}
-
-// Compresses through aCompressor, or chunked when aChunkSize > 0.
-std::string Compress(qorCompressor_t& aCompressor, const std::string& aInput, int aChunkSize = 0) {
-  PortMemoryStream_t source;
-  source.WriteBuffer(aInput.data(), static_cast<int>(aInput.size()));
-  source.Seek(0, 0);
-  PortMemoryStream_t payload;
-  if (aChunkSize > 0) {
-    compressChunked(payload, source, static_cast<int>(aInput.size()), aChunkSize);
-  } else {
-    aCompressor.compress(payload, source, static_cast<int>(aInput.size()));
-  }
-  return StreamBytes(payload);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const std::string input = InputOf(aData, aSize);
   qorCompressor_t compressor;
-  const std::string payload = Compress(compressor, input);
+  const std::string payload = Compress(input, &compressor);
   FuzzRequire(payload == ReferenceCompressor().Compress(input),
               "payload differs from the exhaustive reference's");
-  FuzzRequire(Compress(compressor, input) == payload, "a reused compressor differs");
+  FuzzRequire(Compress(input, &compressor) == payload, "a reused compressor differs");
   const int last = aSize > 0 ? aData[aSize - 1] : 0;
   const int fewest = static_cast<int>(input.size()) / kMostChunks + 1;
   const int chunk_size = 1 + last * last > fewest ? 1 + last * last : fewest;
-  FuzzRequire(Compress(compressor, input, chunk_size) == payload,
+  FuzzRequire(CompressChunked(input, chunk_size) == payload,
               "the chunked payload differs from the serial one");
-
-  PortMemoryStream_t source;
-  source.WriteBuffer(payload.data(), static_cast<int>(payload.size()));
-  source.Seek(0, 0);
-  PortMemoryStream_t expanded;
-  qorExpander_t().expand(expanded, source, static_cast<int>(payload.size()),
-                         static_cast<int>(input.size()));
-  FuzzRequire(StreamBytes(expanded) == input, "expanded payload differs from the input");
+  FuzzRequire(Expand(payload, static_cast<int>(input.size())) == input,
+              "expanded payload differs from the input");
   return 0;
 }

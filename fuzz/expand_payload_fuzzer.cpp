@@ -6,19 +6,10 @@
 #include <string>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
+#include "fuzz/fuzzcheck.h"
 #include "port/src/memorystream.h"
 #include "qorCompress/src/qorCompress.h"
 #include "tests/support/referenceexpander.h"
-
-namespace {
-
-bool EndsWith(const std::string& aText, const char* aTail) {
-  const size_t tail = strlen(aTail);
-  return aText.size() >= tail && aText.compare(aText.size() - tail, tail, aTail) == 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   FuzzBytes_t bytes(aData, aSize);

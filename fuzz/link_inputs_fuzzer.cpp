@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/archivebytes.h"
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
-#include "port/src/string.h"
+#include "fuzz/fuzzcheck.h"
+#include "port/src/memorystream.h"
+#include "src/archivereader.h"
+#include "src/entrybody.h"
 #include "src/linkrun.h"
 #include "src/unpacktest.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -38,7 +42,7 @@ Kind_t KindOf(int aExtension) {
 // `mayFail` turns true with the first line that may make the run fail.
 class LinkCase_t {
  public:
-  LinkCase_t(FuzzBytes_t& aBytes, const FuzzScratch_t& aDir) : bytes(aBytes), dir(aDir) {}
+  LinkCase_t(FuzzBytes_t& aBytes, const TempDir_t& aDir) : bytes(aBytes), dir(aDir) {}
 
   void Generate() {
     const std::string eol = bytes.Below(2) == 0 ? "\n" : "\r\n";
@@ -62,7 +66,7 @@ class LinkCase_t {
       response += eol;
     }
     if (bytes.Below(2) == 0 && !response.empty()) response.resize(response.size() - eol.size());
-    FuzzWriteFile(dir / "list.ls", response);
+    WriteFile(dir / "list.ls", response);
   }
 
   std::string response;
@@ -85,7 +89,7 @@ class LinkCase_t {
       mkdir((dir / base).c_str(), 0755);
       mayFail = true;  // a directory
     } else {
-      FuzzWriteFile(dir / base, Contents(kind));
+      WriteFile(dir / base, Contents(kind));
     }
     if (long_name && (kind == kPlain || kind == kOwn)) mayFail = true;
     response += dir / base;
@@ -119,13 +123,14 @@ class LinkCase_t {
     std::string name_block = bytes.Take(name_size);
     name_block.resize(name_size, 'n');
     if (name_size > 0) name_block.back() = '\0';
-    std::string body = compressed ? FuzzCompress(data) : data;
+    std::string body = compressed ? Compress(data) : data;
     uint8_t type = bytes.Byte();
     if (type == 0xFF) type = 0x7F;
     const uint32_t real_size = compressed ? static_cast<uint32_t>(data.size()) : bytes.Le32();
+    const uint8_t user_id = bytes.Byte();
     const std::string header =
-        FuzzHeader(type, static_cast<uint8_t>(name_size | (compressed ? 1 : 0)), bytes.Byte(),
-                   static_cast<uint32_t>(16 + name_size + body.size()), bytes.Le32(), real_size);
+        EntryHeader(type, static_cast<uint8_t>(name_size | (compressed ? 1 : 0)), user_id,
+                    static_cast<uint32_t>(16 + name_size + body.size()), bytes.Take(4), real_size);
     entries.push_back(data);
     return header + name_block + body;
   }
@@ -152,27 +157,48 @@ class LinkCase_t {
   }
 
   FuzzBytes_t& bytes;
-  const FuzzScratch_t& dir;
+  const TempDir_t& dir;
 };
 
-// Runs the link; returns the text it failed with, or "" when it completed.
-std::string Link(const std::string& aResponse, const std::string& aArchive) {
-  try {
-    LinkRun(aResponse.c_str(), aArchive.c_str());
-  } catch (const std::exception& e) {
-    return std::string("std::exception ") + e.what();
-  } catch (const PortString_t& text) {
-    return text.c_str();
-  } catch (const char* text) {
-    return text;
+// Whether a text the link run raised is one of the tool's own failure messages.
+bool IsLinkFailureText(const std::string& aText) {
+  static const char* const kTails[] = {
+      " could't open.", " read error.", " invalid file format.", "it too long.\n",
+      " illegal filename.", "Error : duplicate compress-options.",
+      "Error : duplicate setfilename-options."};
+  for (const char* tail : kTails) {
+    if (EndsWith(aText, tail)) return true;
   }
-  return "";
+  return aText.compare(0, 15, "Error : option ") == 0 ||
+         aText.find(": unknow directive %") != std::string::npos;
+}
+
+// Each entry's data (its body, expanded when compressed) as the archive walk finds it, or
+// false when the walk or an expansion fails; aEndRecord tells whether it ended at one.
+bool ReadArchive(const std::string& aArchive, std::vector<std::string>& aData, bool& aEndRecord) {
+  qorArchiveReader_t reader(aArchive.c_str());
+  while (reader.Next()) {
+    const qorArchiveEntry_t& entry = reader.Entry();
+    PortMemoryStream_t data;
+    if (entry.Method() == 1) {
+      if (!ExpandEntryBody(reader.Entry(), reader.Stream(), data)) return false;
+    } else {
+      reader.Stream().Seek(entry.BodyOffset(), 0);
+      data.CopyFrom(reader.Stream(), entry.BodySize());
+    }
+    std::string bytes(static_cast<size_t>(data.GetLength()), '\0');
+    data.Seek(0, 0);
+    data.ReadBuffer(&bytes[0], data.GetLength());
+    aData.push_back(bytes);
+  }
+  aEndRecord = reader.State() == kQorWalkEndRecord;
+  return reader.State() != kQorWalkBroken;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
-  static FuzzScratch_t dir;
+  static TempDir_t dir;
   dir.Clear();
   FuzzBytes_t bytes(aData, aSize);
   LinkCase_t link(bytes, dir);
@@ -180,8 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const std::set<std::string> before = dir.Listing();
 
   const std::string archive = dir / "out.LB";
-  const std::string failure = Link(dir / "list.ls", archive);
-  if (!failure.empty()) {
+  const std::string failure =
+      FailureText([&] { LinkRun((dir / "list.ls").c_str(), archive.c_str()); });
+  if (failure != "<nothing raised>") {
     FuzzRequire(link.mayFail && IsLinkFailureText(failure), failure.c_str());
     FuzzRequire(dir.Listing() == before, "a failed link left files behind");
     return 0;
@@ -192,9 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   const int problems = UnpackTest(archive.c_str(), FuzzNullOutput());
   if (!link.sound) return 0;
   FuzzRequire(problems == 0, "qorUnpack test refuses the archive");
-  FuzzArchiveContent_t content;
-  FuzzRequire(FuzzReadArchive(archive, content), "the archive cannot be walked");
-  FuzzRequire(content.data == link.entries, "the entries do not hold the inputs");
-  FuzzRequire(content.endRecord == link.endRecord, "end record present or missing wrongly");
+  std::vector<std::string> data;
+  bool end_record = false;
+  FuzzRequire(ReadArchive(archive, data, end_record), "the archive cannot be walked");
+  FuzzRequire(data == link.entries, "the entries do not hold the inputs");
+  FuzzRequire(end_record == link.endRecord, "end record present or missing wrongly");
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
+#include "fuzz/fuzzcheck.h"
 #include "port/src/memorystream.h"
 #include "port/src/serialize.h"
 
@@ -17,12 +17,7 @@ const int kCanary = 8;
 const char kCanaryByte = '\x5A';
 
 bool Expected(const char* aText) {
-  const size_t n = strlen(aText);
-  auto ends = [&](const char* aTail) {
-    const size_t t = strlen(aTail);
-    return n >= t && strcmp(aText + n - t, aTail) == 0;
-  };
-  return ends(" read error.") || ends(" invalid file format.");
+  return EndsWith(aText, " read error.") || EndsWith(aText, " invalid file format.");
 }
 
 // Reads a text into a buffer of aSize bytes followed by canary bytes, which must survive; the

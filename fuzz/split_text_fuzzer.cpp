@@ -7,69 +7,13 @@
 #include <vector>
 
 #include "fuzz/fuzzbytes.h"
-#include "fuzz/fuzzscratch.h"
+#include "fuzz/fuzzcheck.h"
 #include "port/src/stringreader.h"
 #include "port/src/stringtoken.h"
+#include "tests/support/plainsplit.h"
+#include "tests/support/teststream.h"
 
 namespace {
-
-// Delivers at most `cap` bytes per Read (0: no cap), like a file shrinking under the reader.
-class ShortReadStream_t : public PortStream_t {
- public:
-  ShortReadStream_t(const std::string& aText, int aCap) : text(aText), pos(0), cap(aCap) {
-    SetReadable();
-  }
-  int Write(const void*, int) override { return 0; }
-  int Read(void* aPtr, int aLength) override {
-    int n = static_cast<int>(text.size()) - pos;
-    if (n > aLength) n = aLength;
-    if (cap > 0 && n > cap) n = cap;
-    memcpy(aPtr, text.data() + pos, n);
-    pos += n;
-    return n;
-  }
-  void Seek(PortStreamUnit_t aPos, int) override { pos = aPos; }
-  PortStreamUnit_t GetPosition() override { return pos; }
-  PortStreamUnit_t GetLength() override { return static_cast<PortStreamUnit_t>(text.size()); }
-
- private:
-  std::string text;
-  PortStreamUnit_t pos;
-  int cap;
-};
-
-std::vector<std::string> PlainLines(const std::string& aText) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (from < aText.size()) {
-    size_t end = aText.find('\n', from);
-    size_t next = end == std::string::npos ? aText.size() : end + 1;
-    if (end == std::string::npos) end = aText.size();
-    std::string line = aText.substr(from, end - from);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    from = next;
-  }
-  return lines;
-}
-
-std::vector<std::string> PlainWords(const std::string& aLine, const std::string& aComments) {
-  const char* kSeparators = " \t\r\n";
-  std::string text = aLine.substr(0, aLine.find('\0'));
-  // A separator given as a comment character still only separates.
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (aComments.find(text[at]) != std::string::npos && !strchr(kSeparators, text[at])) {
-      text.resize(at);
-    }
-  }
-  std::vector<std::string> words;
-  for (size_t at = text.find_first_not_of(kSeparators); at != std::string::npos;) {
-    size_t end = text.find_first_of(kSeparators, at);
-    words.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? end : text.find_first_not_of(kSeparators, end);
-  }
-  return words;
-}
 
 std::string Text(const PortString_t& aString) {
   return std::string(aString.c_str(), aString.GetLength());
@@ -115,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   PortStringToken_t token;
   token.setCommentChar(comment_arg.c_str());
 
-  ShortReadStream_t stream(text, cap);
+  TestStream_t stream(text);
+  stream.SetCap(cap);
   stream.Seek(static_cast<PortStreamUnit_t>(start), 0);
   PortStringReader_t reader(&stream);
   const std::vector<std::string> lines = PlainLines(text.substr(start));

@@ -1,5 +1,8 @@
 #include "src/linkrun.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cinttypes>
 #include <memory>
 #include <vector>
@@ -38,6 +41,16 @@ void RefuseOutputOverInput(const PortFilename_t& resp_name, const PortFilename_t
   if (qorFileIdentity_t(resp_name.GetFilename()).IsSameAs(dst_name.GetFilename())) {
     PortErrorThrow(dst_name.GetFilename(), kPortErrCreate);
   }
+}
+
+// Every entry waiting to be written holds its file open, two per thread: under a low limit
+// on open files the link takes fewer threads rather than failing.
+int ThreadsWithinFileLimit(int aJobs) {
+  const long kOtherFiles = 16;  // standard streams, response file, archive, depfile, ...
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return aJobs;
+  const long fit = (static_cast<long>(limit.rlim_cur) - kOtherFiles) / 2;
+  return static_cast<int>(std::max(1L, std::min(static_cast<long>(aJobs), fit)));
 }
 
 void PrintCacheStats(qorPayloadCache_t& cache) {
@@ -86,7 +99,7 @@ void LinkRun(const qorLinkRunOptions_t& aOptions) {
   }
   qorDirectiveState_t state;
   {
-    qorWorkPool_t pool(aOptions.jobs, aOptions.jobserver);
+    qorWorkPool_t pool(ThreadsWithinFileLimit(aOptions.jobs), aOptions.jobserver);
     qorLinkPipeline_t pipeline(dst_strm, pool, &progress, cache.get());
     ReadResponseFile(reader, token, context, state, pipeline);
     pipeline.Drain();

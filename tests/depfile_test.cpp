@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/linkfixture.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/runtool.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 

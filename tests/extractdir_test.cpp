@@ -7,12 +7,15 @@
 
 #include <string>
 
-#include "tests/support/linkfixture.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/runtool.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
 TEST(ExtractDir, TakenNamesGoIntoSubdirectoriesOfTheirOwn) {
-  LinkTempDir_t tmp;
+  TempDir_t tmp;
   qorExtractDir_t dir((tmp / "out/made/with/parents").c_str(), false);
   dir.Reserve("x.ls");
   const struct {
@@ -38,18 +41,18 @@ TEST(ExtractDir, TakenNamesGoIntoSubdirectoriesOfTheirOwn) {
   {
     qorExtractFile_t dropped;
     dir.Create(dropped, "0005_1/b");
-    EXPECT_TRUE(FileExists(sub));
+    EXPECT_TRUE(Exists(sub));
   }
-  EXPECT_FALSE(FileExists(sub));
+  EXPECT_FALSE(Exists(sub));
   qorExtractFile_t kept;
   dir.Create(kept, "0005_1/b");
   kept.Stream().WriteBuffer("b", 1);
   kept.Commit();
-  EXPECT_EQ(ReadBytes(sub + "/b"), "b");
+  EXPECT_EQ(ReadFile(sub + "/b"), "b");
 }
 
 TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
-  LinkTempDir_t tmp;
+  TempDir_t tmp;
   tmp.Put("outside/victim", "precious");
   tmp.Put("out/keep", "");
   ASSERT_EQ(symlink((tmp / "outside/victim").c_str(), (tmp / "out/a.dat").c_str()), 0);
@@ -62,10 +65,10 @@ TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
     dir.Create(file, name);
     file.Stream().WriteBuffer("new", 3);
     file.Commit();
-    EXPECT_EQ(ReadBytes(tmp / (std::string("out/") + name)), "new");
+    EXPECT_EQ(ReadFile(tmp / (std::string("out/") + name)), "new");
   }
-  EXPECT_EQ(ReadBytes(tmp / "outside/victim"), "precious");
-  EXPECT_FALSE(FileExists(tmp / "outside/planted"));
+  EXPECT_EQ(ReadFile(tmp / "outside/victim"), "precious");
+  EXPECT_FALSE(Exists(tmp / "outside/planted"));
 
   qorExtractFile_t file;
   EXPECT_EQ(FailureText([&] { dir.Create(file, "0001/b"); }),

@@ -1,84 +1,62 @@
 // Runs every worked example of docs/format.md: payloads are compressed and expanded, bad
-// payloads must be refused, and archives are linked by the built qorLink from the response
-// file and files given beside them.
+// payloads must be refused, and archives are linked from the response file and files given
+// beside them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "qorCompress/src/qorCompress.h"
-#include "tests/support/linkfixture.h"
-#include "tests/support/teststream.h"
+#include "src/linkrun.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
 // A fenced block opened by "```KIND ROLE LABEL [ARG]", e.g. "```hex payload mixed".
 struct DocBlock_t {
   std::string kind, role, label, arg;
-  std::string text;   // the lines between the fences
-  std::string bytes;  // for hex blocks: the bytes the text spells; '|' separators ignored
+  std::string text;  // the lines between the fences
 };
 
-std::string HexBytes(const std::string& aText) {
-  std::istringstream words(aText);
-  std::string bytes, word;
-  while (words >> word) {
-    if (word == "|") continue;
-    EXPECT_EQ(word.size(), 2u) << word;
-    bytes += static_cast<char>(std::stoi(word, nullptr, 16));
-  }
-  return bytes;
-}
-
 std::vector<DocBlock_t> ReadDocBlocks() {
-  std::ifstream doc(std::string(QOR_SOURCE_DIR) + "/docs/format.md");
-  EXPECT_TRUE(doc.good());
+  std::istringstream doc(ReadFile(QOR_SOURCE_DIR "/docs/format.md"));
   std::vector<DocBlock_t> blocks;
-  std::string line;
-  while (std::getline(doc, line)) {
+  for (std::string line; std::getline(doc, line);) {
     if (line.compare(0, 3, "```") != 0 || line.size() == 3) continue;
     DocBlock_t block;
     std::istringstream(line.substr(3)) >> block.kind >> block.role >> block.label >> block.arg;
     while (std::getline(doc, line) && line != "```") block.text += line + "\n";
-    if (block.kind == "hex") block.bytes = HexBytes(block.text);
     blocks.push_back(block);
   }
   return blocks;
 }
 
-const DocBlock_t* Find(const std::vector<DocBlock_t>& aBlocks, const std::string& aRole,
-                       const std::string& aLabel) {
+// The bytes of the block of that role and label.
+std::string Bytes(const std::vector<DocBlock_t>& aBlocks, const std::string& aRole,
+                  const std::string& aLabel) {
   for (const DocBlock_t& b : aBlocks) {
-    if (b.role == aRole && b.label == aLabel) return &b;
+    if (b.role == aRole && b.label == aLabel) return b.kind == "hex" ? Hex(b.text) : b.text;
   }
-  return nullptr;
+  ADD_FAILURE() << "no block " << aRole << " " << aLabel;
+  return "";
 }
 
-std::string Compress(const std::string& aInput) {
-  TestStream_t src(aInput);
-  TestStream_t dst;
-  qorCompressor_t().compress(dst, src, static_cast<int>(aInput.size()));
-  return dst.Content();
-}
-
-// Each input compresses to its payload and expands back; each bad payload is refused.
 TEST(FormatDoc, PayloadExamplesCompressExpandOrAreRefused) {
   const std::vector<DocBlock_t> blocks = ReadDocBlocks();
-  int inputs = 0;
-  int bad = 0;
+  int inputs = 0, bad = 0;
   for (const DocBlock_t& block : blocks) {
-    SCOPED_TRACE(block.label);
+    const std::string bytes = Hex(block.text);
     if (block.role == "payload-input") {
-      const DocBlock_t* payload = Find(blocks, "payload", block.label);
-      ASSERT_NE(payload, nullptr);
-      EXPECT_EQ(Compress(block.bytes), payload->bytes);
-      EXPECT_EQ(Expand(payload->bytes, static_cast<uint32_t>(block.bytes.size())), block.bytes);
+      const std::string payload = Bytes(blocks, "payload", block.label);
+      EXPECT_EQ(Compress(bytes), payload) << block.label;
+      EXPECT_EQ(Expand(payload, static_cast<int>(bytes.size())), bytes) << block.label;
       ++inputs;
     } else if (block.role == "bad-payload") {
-      EXPECT_EQ(FailureText([&] { Expand(block.bytes, std::stoi(block.arg)); }),
-                " invalid file format.");
+      EXPECT_EQ(FailureText([&] { Expand(bytes, std::stoi(block.arg)); }), " invalid file format.")
+          << block.label;
       ++bad;
     }
   }
@@ -91,15 +69,17 @@ TEST(FormatDoc, ArchiveExamplesAreWhatQorLinkWrites) {
   int checked = 0;
   for (const DocBlock_t& archive : blocks) {
     if (archive.role != "archive") continue;
-    SCOPED_TRACE(archive.label);
-    const DocBlock_t* resp = Find(blocks, "response", archive.label);
-    ASSERT_NE(resp, nullptr);
-    FileSet_t files;
+    TempDir_t dir;
     for (const DocBlock_t& file : blocks) {
-      if (file.role == "file" && file.label == archive.label) files[file.arg] = file.bytes;
+      if (file.role == "file" && file.label == archive.label) dir.Put(file.arg, Hex(file.text));
     }
-    LinkTempDir_t dir;
-    EXPECT_EQ(LinkFiles(dir, files, resp->text), archive.bytes);
+    dir.Put("a.ls", Bytes(blocks, "response", archive.label));
+    // Listed files are opened relative to the current directory.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd) != nullptr && chdir(dir.Path().c_str()) == 0);
+    EXPECT_EQ(FailureText([] { LinkRun("a.ls", "a.LB"); }), "<nothing raised>");
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(ReadFile(dir / "a.LB"), Hex(archive.text)) << archive.label;
     ++checked;
   }
   EXPECT_EQ(checked, 3);

@@ -11,7 +11,7 @@ work=${MUTANTS_DIR:-$root/build-mutants}
 tree=$work/tree
 pristine=$work/pristine  # the tree as it was when the run began; edits meanwhile stay out
 filter=${1:-}
-rm -rf "$pristine" && mkdir -p "$tree" "$pristine"
+rm -rf "$pristine" "$tree" && mkdir -p "$tree" "$pristine"  # no file of an older tree lingers
 (cd "$root" && git ls-files -co --exclude-standard -z | tar -cf - --null -T -) | tar -xf - -C "$pristine"
 # Only changed files are copied, with a fresh time: a kept time older than an object built
 # from another version would leave that object in place.

@@ -23,10 +23,26 @@
 #include "port/src/memorystream.h"
 #include "qorCompress/src/qorCompress.h"
 #include "src/entrywriter.h"
-#include "tests/support/linkfixture.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/runtool.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 #include "tests/support/teststream.h"
 
 namespace {
+
+// Relative name -> contents.
+typedef std::map<std::string, std::string> FileSet_t;
+
+// Puts aFiles and the response file a.ls into aDir, links it without a cache and returns the
+// bytes of a.LB.
+std::string LinkFiles(const TempDir_t& aDir, const FileSet_t& aFiles, const std::string& aList) {
+  for (const auto& file : aFiles) aDir.Put(file.first, file.second);
+  aDir.Put("a.ls", aList);
+  const ToolRun_t run = RunTool(QOR_LINK_BIN, {"a.ls"}, aDir.Path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  return ReadFile(aDir / "a.LB");
+}
 
 const std::string kNotWritten = " The payload cache is not written in this run.\n";
 
@@ -39,7 +55,7 @@ const FileSet_t kFiles = {{"e.bin", ""},
                           {"s.bin", Pattern(3000, 4)}};
 const char kList[] = "e.bin\na.bin\nb.dat\nc.bin\nd.bin\ns.bin nocomp\n";
 
-ToolRun_t Link(const LinkTempDir_t& aDir, std::vector<std::string> aArgs) {
+ToolRun_t Link(const TempDir_t& aDir, std::vector<std::string> aArgs) {
   aArgs.insert(aArgs.begin(), "a.ls");
   return RunTool(QOR_LINK_BIN, aArgs, aDir.Path());
 }
@@ -63,13 +79,13 @@ std::map<std::string, std::string> CacheFiles(const std::string& aCache) {
   for (const std::string& subdir : Names(aCache)) {
     for (const std::string& name : Names(aCache + "/" + subdir)) {
       const std::string path = aCache + "/" + subdir + "/" + name;
-      if (name != "size") files[path] = ReadBytes(path);
+      if (name != "size") files[path] = ReadFile(path);
     }
   }
   return files;
 }
 
-std::string Hex(const std::string& aBytes) {
+std::string HexOf(const std::string& aBytes) {
   std::string hex;
   for (unsigned char byte : aBytes) {
     char digits[3];
@@ -84,18 +100,18 @@ std::string Counts(const std::string& aStats) { return aStats.substr(0, aStats.f
 
 TEST(PayloadCache, ArchiveWithoutColdAndWarmCacheIsTheSame) {
   for (const char* jobs : {"1", "4"}) {
-    LinkTempDir_t dir;
+    TempDir_t dir;
     const std::string reference = LinkFiles(dir, kFiles, kList);
     // The option wins over the environment, which names the cache otherwise.
     setenv("QORLINK_CACHE_DIR", (dir / "unused").c_str(), 1);
     EXPECT_EQ(Link(dir, {"-j", jobs, "--cache", "c"}).status, 0);
-    EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
-    EXPECT_FALSE(FileExists(dir / "unused"));
+    EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
+    EXPECT_FALSE(Exists(dir / "unused"));
     setenv("QORLINK_CACHE_DIR", "c", 1);
     const ToolRun_t warm = Link(dir, {"-j", jobs, "--cache-stats"});
     unsetenv("QORLINK_CACHE_DIR");
     EXPECT_EQ(warm.status, 0) << warm.err;
-    EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
+    EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
     EXPECT_EQ(Counts(warm.err), "cache c: 4 hits, 0");
     // d.bin repeats a.bin; s.bin is stored; e.bin is too small to be worth a file.
     EXPECT_EQ(CacheFiles(dir / "c").size(), 3u);
@@ -104,7 +120,7 @@ TEST(PayloadCache, ArchiveWithoutColdAndWarmCacheIsTheSame) {
 
 // What each kind of damage does to the one cache file of a one-entry link.
 TEST(PayloadCache, DamagedFileIsIgnoredAndReplaced) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   const std::string body = Pattern(20000, 5);
   const std::string reference = LinkFiles(dir, {{"a.bin", body}}, "a.bin\n");
   ASSERT_EQ(Link(dir, {"--cache", "c"}).status, 0);
@@ -114,7 +130,7 @@ TEST(PayloadCache, DamagedFileIsIgnoredAndReplaced) {
   const std::string sound = files.begin()->second;
   // The layout: magic, version, key (the name), input and payload lengths, checksum, payload.
   EXPECT_EQ(sound.substr(0, 8), std::string("QORC\1\0\0\0", 8));
-  const std::string key = Hex(sound.substr(8, 16));
+  const std::string key = HexOf(sound.substr(8, 16));
   EXPECT_EQ(path.substr(path.size() - 35), key.substr(0, 2) + "/" + key);
   EXPECT_EQ(Le32At(sound, 24), body.size());
   EXPECT_EQ(Le32At(sound, 28), sound.size() - 40);
@@ -123,17 +139,17 @@ TEST(PayloadCache, DamagedFileIsIgnoredAndReplaced) {
   const auto flip = [&](size_t aAt) {
     std::string bytes = sound;
     bytes[aAt] ^= 1;
-    WriteBytes(path, bytes);
+    WriteFile(path, bytes);
   };
   const std::function<void()> damages[] = {
-      [&] { WriteBytes(path, sound.substr(0, sound.size() - 1)); },
-      [&] { WriteBytes(path, sound + "x"); },
-      [&] { WriteBytes(path, sound.substr(0, 39)); },
+      [&] { WriteFile(path, sound.substr(0, sound.size() - 1)); },
+      [&] { WriteFile(path, sound + "x"); },
+      [&] { WriteFile(path, sound.substr(0, 39)); },
       [&] { flip(4); },    // another version
       [&] { flip(24); },   // input length
       [&] { flip(33); },   // checksum
       [&] { flip(500); },  // payload
-      [&] { unlink(path.c_str()), mkdir(path.c_str(), 0777), WriteBytes(path + "/x", sound); },
+      [&] { unlink(path.c_str()), mkdir(path.c_str(), 0777), WriteFile(path + "/x", sound); },
       [&] { unlink(path.c_str()), symlink(path.c_str(), path.c_str()); },  // cannot be opened
   };
   int index = 0;
@@ -142,9 +158,9 @@ TEST(PayloadCache, DamagedFileIsIgnoredAndReplaced) {
     damage();
     const ToolRun_t run = Link(dir, {"--cache", "c", "--cache-stats"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
+    EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
     EXPECT_EQ(Counts(run.err), "cache c: 0 hits, 1");
-    EXPECT_EQ(ReadBytes(path), sound);
+    EXPECT_EQ(ReadFile(path), sound);
   }
 }
 
@@ -155,7 +171,7 @@ TEST(PayloadCache, ConcurrentLinksShareOneCache) {
     files["f" + std::to_string(i) + ".bin"] = Pattern(3000 + 500 * i, 10 + i);
     list += "f" + std::to_string(i) + ".bin\n";
   }
-  LinkTempDir_t dir;
+  TempDir_t dir;
   const std::string reference = LinkFiles(dir, files, list);
   for (int round = 0; round < 5; ++round) {
     const std::string cache = "c" + std::to_string(round);
@@ -164,8 +180,8 @@ TEST(PayloadCache, ConcurrentLinksShareOneCache) {
     runs[0] = Link(dir, {"-j", "2", "--cache", cache});
     other.join();
     EXPECT_EQ(runs[0].status + runs[1].status, 0);
-    EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
-    EXPECT_EQ(ReadBytes(dir / "b.LB"), reference);
+    EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
+    EXPECT_EQ(ReadFile(dir / "b.LB"), reference);
     const auto stored = CacheFiles(dir / cache);
     EXPECT_EQ(stored.size(), 40u);
     for (const auto& file : stored) EXPECT_EQ(file.first.find(".tmp-"), std::string::npos);
@@ -174,12 +190,12 @@ TEST(PayloadCache, ConcurrentLinksShareOneCache) {
 
 // A cache that cannot be written: one warning (none with -q), the same archive, exit 0.
 TEST(PayloadCache, UnwritableCacheWarnsOnceAndTheLinkGoesOn) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   const std::string reference = LinkFiles(dir, kFiles, kList);
   const ToolRun_t missing = Link(dir, {"--cache", "a.bin/c"});
   EXPECT_EQ(missing.status, 0);
   EXPECT_EQ(missing.err, "Warning : a.bin/c could't create." + kNotWritten);
-  EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
+  EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
 
   // A read-only directory and a full device; mounting needs root.
   for (const char* options : {"ro,size=64k", "size=4k"}) {
@@ -193,12 +209,12 @@ TEST(PayloadCache, UnwritableCacheWarnsOnceAndTheLinkGoesOn) {
     EXPECT_EQ(run.err.rfind("Warning : m/", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find(kNotWritten), run.err.size() - kNotWritten.size()) << run.err;
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(ReadBytes(dir / "a.LB"), reference);
+    EXPECT_EQ(ReadFile(dir / "a.LB"), reference);
   }
 }
 
 TEST(PayloadCache, SizeLimitRemovesTheLeastRecentlyUsed) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   std::map<std::string, char> groups;  // cache file -> the group whose link stored it
   const auto link = [&](char aGroup, const std::string& aLimit) {
     std::string list;
@@ -242,7 +258,7 @@ TEST(PayloadCache, SizeLimitRemovesTheLeastRecentlyUsed) {
 }
 
 TEST(PayloadCache, BadSizeIsACommandLineError) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("a.ls", "");
   for (const char* size : {"0", "1.5G", "12X", "-3", "G", "2KB", "9999999999G"}) {
     const ToolRun_t run = Link(dir, {"--cache", "c", "--cache-max-size", size});
@@ -289,7 +305,7 @@ std::string Bytes(PortMemoryStream_t& aStream) {
 }
 
 TEST(PayloadCache, EditedBodyIsFiledUnderTheKeyOfWhatWasCompressed) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   const std::string before = Pattern(9000, 6);
   const std::string after = Pattern(9000, 7);
   qorPayloadCache_t cache((dir / "c").c_str(), int64_t{1} << 30);

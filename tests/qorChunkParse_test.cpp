@@ -6,8 +6,8 @@
 
 #include "qorCompress/src/qorChunkParse.h"
 #include "tests/support/inputgenerators.h"
-#include "tests/support/payloadrun.h"
-#include "tests/support/raisedtext.h"
+#include "tests/support/testbytes.h"
+#include "tests/support/failuretext.h"
 #include "tests/support/teststream.h"
 
 namespace {
@@ -23,7 +23,7 @@ void ExpectChunkedSame(const std::string& aInput, int aChunkSize, const std::str
   TestStream_t src(aInput);
   TestStream_t dst;
   compressChunked(dst, src, static_cast<int>(aInput.size()), aChunkSize);
-  const std::string expected = CompressString(aInput);
+  const std::string expected = Compress(aInput);
   const std::string& payload = dst.Content();
   if (payload != expected) {
     size_t at = 0;
@@ -130,7 +130,7 @@ TEST(qorChunkParse, JoinerRefusesChunksOutOfOrder) {
     qorChunkParser_t parser;
     qorChunkJoiner_t joiner(dst, static_cast<int>(input.size()));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(input.data());
-    return RaisedText([&] {
+    return FailureText([&] {
       qorChunkResult_t result;
       if (!aSkipFirst) {
         parser.parse(result, qorChunk_t{0, 4000, 10000}, bytes);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tests/support/inputgenerators.h"
-#include "tests/support/payloadrun.h"
 #include "tests/support/referencecompressor.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -20,32 +20,31 @@ const int kScale = 1;
 void ExpectSameAsReference(const std::string& aInput, const std::string& aWhat) {
   ReferenceCompressor reference;
   const std::string expected = reference.Compress(aInput);
-  const std::string payload = CompressString(aInput);
+  const std::string payload = Compress(aInput);
   if (payload != expected) {
     size_t at = 0;
     while (at < payload.size() && at < expected.size() && payload[at] == expected[at]) ++at;
     FAIL() << aWhat << ": " << aInput.size() << " bytes, payload differs from byte " << at
            << " (" << payload.size() << " vs " << expected.size() << " bytes)";
   }
-  EXPECT_EQ(aInput, ExpandString(payload, static_cast<int>(aInput.size()))) << aWhat;
+  EXPECT_EQ(aInput, Expand(payload, static_cast<int>(aInput.size()))) << aWhat;
 }
 
-void RunKind(int aKind, int aCount, int aMaxLength, uint32_t aSeed) {
-  for (int i = 0; i < aCount; ++i) {
-    Rng rng(aSeed + i);
-    std::string input;
-    kGenerators[aKind](input, Pick(rng, 1, aMaxLength), rng);
-    ExpectSameAsReference(input, "kind " + std::to_string(aKind) + " seed " +
-                                     std::to_string(aSeed + i));
+TEST(qorCompressorExact, EveryKindOfInput) {
+  const int kinds[][3] = {{40, 6000, 100}, {10, 20000, 200}, {25, 8000, 300}, {25, 8000, 400},
+                          {15, 12000, 500}, {5, 8000, 600},   {5, 3000, 650},
+                          {5, 3000, 660}};  // {count, longest, first seed}
+  for (int kind = 0; kind < kGeneratorCount; ++kind) {
+    for (int i = 0; i < kinds[kind][0] * kScale; ++i) {
+      const uint32_t seed = kinds[kind][2] + i;
+      Rng rng(seed);
+      std::string input;
+      kGenerators[kind](input, Pick(rng, 1, kinds[kind][1]), rng);
+      ExpectSameAsReference(input, "kind " + std::to_string(kind) + " seed " +
+                                       std::to_string(seed));
+    }
   }
 }
-
-TEST(qorCompressorExact, SmallAlphabets) { RunKind(0, 40 * kScale, 6000, 100); }
-TEST(qorCompressorExact, RunsOfZerosAndOfOneByte) { RunKind(1, 10 * kScale, 20000, 200); }
-TEST(qorCompressorExact, SixteenBitText) { RunKind(2, 25 * kScale, 8000, 300); }
-TEST(qorCompressorExact, RepeatsAroundOffsetLimits) { RunKind(3, 25 * kScale, 8000, 400); }
-TEST(qorCompressorExact, PeriodicData) { RunKind(4, 15 * kScale, 12000, 500); }
-TEST(qorCompressorExact, IncompressibleData) { RunKind(5, 5 * kScale, 8000, 600); }
 
 // Long stretches of two or three symbols make the search switch to its longer chains, other
 // kinds between them switch it back; the ends of inputs fall at every distance from a switch.
@@ -121,6 +120,12 @@ TEST(qorCompressorExact, WordRunsCutByTheWindow) {
     AddRuns(input, 5000, rng);
     ExpectSameAsReference(input, "word run from " + std::to_string(start));
   }
+  // A step exactly at the first refill point (65535 bytes left in the window) starts a word
+  // run past the window's end: it is measured after the refill, not cut before it.
+  Rng rng(970);
+  std::string input = std::string(65535, '\0') + "AB";
+  for (int i = 0; i < 70000; ++i) input += std::string{static_cast<char>(Pick(rng, 1, 255)), '\0'};
+  ExpectSameAsReference(input, "word run at the refill point");
 }
 
 }  // namespace

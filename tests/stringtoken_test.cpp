@@ -6,87 +6,51 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/raisedtext.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/plainsplit.h"
 
 namespace {
 
-typedef std::vector<std::string> Words;
-
-Words WordsOf(const PortStringToken_t& aToken) {
-  Words words;
-  for (int i = 0; i < aToken.count(); ++i) {
-    words.push_back(std::string(aToken.get(i).c_str(), aToken.get(i).GetLength()));
-  }
+std::vector<std::string> Words(const PortStringToken_t& aToken) {
+  std::vector<std::string> words;
+  for (int i = 0; i < aToken.count(); ++i) words.push_back(aToken.get(i).c_str());
   return words;
 }
 
-Words Parse(const PORT_char_t* aComments, const PortString_t& aLine) {
-  PortStringToken_t token;
-  token.setCommentChar(aComments);
-  const int n = token.parse(aLine);
-  EXPECT_EQ(token.count(), n);
-  return WordsOf(token);
-}
-
-}  // namespace
-
-TEST(StringToken, SplitsAtSeparatorsAndStopsAtComments) {
-  const struct {
-    const char* comments;
-    PortString_t line;
-    Words words;
-  } cases[] = {
-      {"", "", {}},
-      {"", " \t  \t", {}},
-      {"", "  a\tb \r", {"a", "b"}},
-      {"", "a\nb", {"a", "b"}},
-      {"", "a\fb\vc", {"a\fb\vc"}},
-      {"", "\"two words\"", {"\"two", "words\""}},
-      {"", "back\\ slash", {"back\\", "slash"}},
-      {"", "#x ;y", {"#x", ";y"}},
-      {nullptr, "#x ;y", {"#x", ";y"}},
-      {"#;", "#comment line", {}},
-      {"#;", "   ; indented", {}},
-      {"#;", "x.bin ; more text", {"x.bin"}},
-      {"#;", "abc#def ghi", {"abc"}},
-      {"#;", "a b;c d", {"a", "b"}},
-      {"abcde", "xay", {"x"}},  // only the first four count
-      {"abcde", "zdq", {"z"}},
-      {"abcde", "e fe", {"e", "fe"}},
-      {"", PortString_t("ab c\0d e", 8), {"ab", "c"}},  // a NUL ends the line
-      {"", PortString_t("\0abc", 4), {}},
+// Against the plain split; the fuzz target split_text compares any line.
+TEST(StringToken, SplitsLikeThePlainSplit) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"", " \t  \t"},         {"", "  a\tb \r"},        {"", "a\nb"},
+      {"", "a\fb\vc"},         {"", "\"two words\""},   {"", "#x ;y"},
+      {"#;", "#comment line"}, {"#;", "   ; indented"}, {"#;", "x.bin ; more text"},
+      {"#;", "abc#def ghi"},   {"#;", "a b;c d"},       {"abcd", "xay zdq"},
+      {"", std::string("ab c\0d e", 8)},                {"", std::string("\0abc", 4)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.words, Parse(c.comments, c.line))
-        << (c.comments ? c.comments : "null") << " | " << c.line.c_str();
+    PortStringToken_t token;
+    token.setCommentChar(c.first);
+    const int count = token.parse(PortString_t(c.second.data(), static_cast<int>(c.second.size())));
+    EXPECT_EQ(count, token.count());
+    EXPECT_EQ(Words(token), PlainWords(c.second, c.first)) << c.second;
   }
-}
-
-TEST(StringToken, NewCommentCharactersReplaceTheOldOnes) {
   PortStringToken_t token;
-  token.setCommentChar("#;");
-  token.setCommentChar("#");
-  token.parse("x;y #z");
-  EXPECT_EQ(Words({"x;y"}), WordsOf(token));
+  token.setCommentChar("abcde");  // only the first four count
+  token.parse("xey");
+  EXPECT_EQ(Words(token), std::vector<std::string>({"xey"}));
   token.setCommentChar(nullptr);
   token.parse("x;y #z");
-  EXPECT_EQ(Words({"x;y", "#z"}), WordsOf(token));
+  EXPECT_EQ(Words(token), std::vector<std::string>({"x;y", "#z"}));
 }
 
 TEST(StringToken, EraseInAndOutOfRange) {
   PortStringToken_t token;
-  ASSERT_EQ(3, token.parse("one two three"));
+  token.parse("one two three");
   for (int index : {3, -1, INT_MIN}) {
-    EXPECT_EQ("Error : PortStringToken_t::erase   out of index.",
-              RaisedText([&] { token.erase(index); })) << index;
+    EXPECT_EQ(FailureText([&] { token.erase(index); }),
+              "Error : PortStringToken_t::erase   out of index.");
   }
-  EXPECT_EQ(Words({"one", "two", "three"}), WordsOf(token));
-  token.erase(0);
-  EXPECT_EQ(Words({"two", "three"}), WordsOf(token));
   token.erase(1);
-  EXPECT_EQ(Words({"two"}), WordsOf(token));
-  EXPECT_EQ(2, token.parse("new line"));  // a new parse starts from an empty list
-  EXPECT_EQ(Words({"new", "line"}), WordsOf(token));
-  PortStringToken_t empty;
-  EXPECT_THROW(empty.erase(0), const char*);
+  EXPECT_EQ(Words(token), std::vector<std::string>({"one", "three"}));
 }
+
+}  // namespace

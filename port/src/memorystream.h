@@ -43,7 +43,6 @@ class PortMemoryStream_t : public PortStream_t {
   void* GetPtr();
 
  private:
-  friend struct PortMemoryStreamInspector_t;  // test-only view of the chunk list
   PortMemoryStrmChunk_t* AllocChunk(PortStreamUnit_t aSize);
   void NewChunk(PortStreamUnit_t aSize);
   void PrevChunk();

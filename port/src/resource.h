@@ -21,7 +21,7 @@ class PortResourceAnchor_t {
 
  private:
   friend class PortResource_t;
-  friend struct PortResourceInspector_t;  // test-only view of the stack and the lists
+  friend struct PortResourceInspector_t;  // test-only: ends an anchor that is not current
   PortResourceAnchor_t();
   ~PortResourceAnchor_t();
   PortResourceAnchor_t(const PortResourceAnchor_t&) = delete;
@@ -48,7 +48,6 @@ class PortResource_t {
 
  private:
   friend class PortResourceAnchor_t;
-  friend struct PortResourceInspector_t;
   PortResourceAnchor_t* anchor;
   PortResource_t* prev;
   PortResource_t* next;

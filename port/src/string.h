@@ -93,7 +93,6 @@ class PortString_t {
   PortStringData_t* data;
 
  private:
-  friend struct PortStringInspector_t;  // test-only view of the body
   friend PortString_t operator+(const PortString_t&, const PortString_t&);
   friend PortString_t operator+(const PortString_t&, const PORT_char_t*);
   friend PortString_t operator+(const PORT_char_t*, const PortString_t&);

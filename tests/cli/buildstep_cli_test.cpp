@@ -18,7 +18,10 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/linkfixture.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/runtool.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ int Finish(pid_t aChild) {
 }
 
 TEST(BuildStep, OutputModeLinkAndFailure) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("a.dat", "hello");
   dir.Put("list.ls", "a.dat\n");
   dir.Put("bad.ls", "a.dat\nmissing.dat\n");
@@ -85,11 +88,11 @@ TEST(BuildStep, OutputModeLinkAndFailure) {
   EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
   ASSERT_EQ(stat((dir / "sub/target.LB").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0604u) << "the replaced file's mode";
-  EXPECT_EQ(ReadBytes(dir / "sub/target.LB"), ReadBytes(dir / "new.LB"));
+  EXPECT_EQ(ReadFile(dir / "sub/target.LB"), ReadFile(dir / "new.LB"));
 
   ToolRun_t failed = RunTool(QOR_LINK_BIN, {"bad", "-o", "out.LB"}, dir.Path());
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(ReadBytes(dir / "sub/target.LB"), ReadBytes(dir / "new.LB"));
+  EXPECT_EQ(ReadFile(dir / "sub/target.LB"), ReadFile(dir / "new.LB"));
   EXPECT_TRUE(Temporaries(dir.Path()).empty());
   EXPECT_TRUE(Temporaries(dir / "sub").empty());
 }
@@ -97,7 +100,7 @@ TEST(BuildStep, OutputModeLinkAndFailure) {
 // An interrupted link removes its temporary file and dies of the signal; only SIGKILL, which
 // no program can catch, leaves one, named for what it is.
 TEST(BuildStep, SignalsLeaveTheOldArchive) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("big.dat", Pattern(6 << 20, 7));
   dir.Put("list.ls", "big.dat\n");
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
@@ -110,7 +113,7 @@ TEST(BuildStep, SignalsLeaveTheOldArchive) {
     }
     kill(child, sig);
     EXPECT_EQ(Finish(child), 128 + sig);
-    EXPECT_EQ(ReadBytes(dir / "list.LB"), kOld);
+    EXPECT_EQ(ReadFile(dir / "list.LB"), kOld);
     const std::vector<std::string> left = Temporaries(dir.Path());
     if (sig == SIGKILL) {
       ASSERT_EQ(left.size(), 1u);
@@ -124,20 +127,20 @@ TEST(BuildStep, SignalsLeaveTheOldArchive) {
 
 // Two links racing for one output: each renames a whole archive, the last one wins.
 TEST(BuildStep, TwoLinksWritingOneOutput) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("a.dat", Pattern(1 << 20, 1));
   dir.Put("b.dat", Pattern(1 << 20, 2));
   dir.Put("a.ls", "a.dat\n");
   dir.Put("b.ls", "b.dat\n");
   ASSERT_EQ(RunTool(QOR_LINK_BIN, {"a"}, dir.Path()).status, 0);
   ASSERT_EQ(RunTool(QOR_LINK_BIN, {"b"}, dir.Path()).status, 0);
-  const std::string a = ReadBytes(dir / "a.LB");
-  const std::string b = ReadBytes(dir / "b.LB");
+  const std::string a = ReadFile(dir / "a.LB");
+  const std::string b = ReadFile(dir / "b.LB");
   for (int round = 0; round < 4; ++round) {
     const pid_t first = Start(dir.Path(), {"a", "-o", "out.LB"});
     const pid_t second = Start(dir.Path(), {"b", "-o", "out.LB"});
     EXPECT_EQ(Finish(first) + Finish(second), 0);
-    const std::string out = ReadBytes(dir / "out.LB");
+    const std::string out = ReadFile(dir / "out.LB");
     EXPECT_TRUE(out == a || out == b) << "round " << round << ": a mix of both";
   }
   EXPECT_TRUE(Temporaries(dir.Path()).empty());
@@ -146,7 +149,7 @@ TEST(BuildStep, TwoLinksWritingOneOutput) {
 // ninja and make read the depfile: every input recorded, nothing to do after a build, a
 // touched input relinks; odd characters in the names survive.
 TEST(BuildStep, DepfileDrivesNinjaAndMake) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("in/a.dat", "a");
   dir.Put("in/c$d.dat", "c");
   dir.Put("my list#1.ls", "in/a.dat\nin/c$d.dat\nin/a.dat\n");
@@ -171,7 +174,7 @@ TEST(BuildStep, DepfileDrivesNinjaAndMake) {
   dir.Put("list.ls", "in/a.dat\nin/c$d.dat\n");
   const std::string make = "cd '" + dir.Path() + "' && make -s";
   Shell(make);
-  EXPECT_EQ(ReadBytes(dir / "out.d"),
+  EXPECT_EQ(ReadFile(dir / "out.d"),
             "out.LB: list.ls in/a.dat in/c$$d.dat\nin/a.dat:\nin/c$$d.dat:\n");
   EXPECT_EQ(Shell(make + " -q; echo $?"), "0\n");
   Shell("sleep 0.01; touch '" + (dir / "in/a.dat") + "'");
@@ -185,7 +188,7 @@ TEST(BuildStep, DepfileDrivesNinjaAndMake) {
 // The jobserver's tokens come back after every run, and with none free the link still
 // finishes in its own slot.
 TEST(BuildStep, JobserverTokensComeBack) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   std::string list;
   for (int i = 0; i < 24; ++i) {
     dir.Put("f" + std::to_string(i) + ".dat", Pattern(64 << 10, i));
@@ -253,7 +256,7 @@ TEST(BuildStep, JobCountsAreNumbersAboveZero) {
 }
 
 TEST(BuildStep, ProgressOnlyWhereAsked) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("a.dat", "hello");
   dir.Put("list.ls", "a.dat\n");
   dir.Put("slow.ls", "a.dat\na.dat\n");
@@ -277,7 +280,7 @@ TEST(BuildStep, ProgressOnlyWhereAsked) {
 // Whatever the threads do, -j 4 writes the bytes of -j 1, and fails as -j 1 fails: with the
 // message of the first failing line, however many lines fail.
 TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   std::string list = "%setfilename\n";
   for (int i = 0; i < 40; ++i) {
     const std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".MB" : ".dat");
@@ -311,7 +314,7 @@ TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
     std::vector<std::string> archives;
     for (const char* jobs : {"1", "4", "7"}) {
       runs.push_back(RunTool(QOR_LINK_BIN, {"list", "-j", jobs}, dir.Path()));
-      archives.push_back(ReadBytes(dir / "list.LB"));
+      archives.push_back(ReadFile(dir / "list.LB"));
       unlink((dir / "list.LB").c_str());
     }
     for (size_t i = 1; i < runs.size(); ++i) {

@@ -5,14 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "tests/support/linkfixture.h"
+#include "tests/support/failuretext.h"
+#include "tests/support/runtool.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/testbytes.h"
 
 namespace {
+
+// Relative name -> contents.
+typedef std::map<std::string, std::string> FileSet_t;
 
 const char kOld[] = "older archive";
 
@@ -25,7 +32,7 @@ struct Case_t {
 };
 
 void Check(const Case_t& c) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   for (const auto& file : c.files) dir.Put(file.first, file.second);
   if (c.list != nullptr) {
     dir.Put("list.ls", c.list);
@@ -39,7 +46,7 @@ void Check(const Case_t& c) {
   EXPECT_EQ(run.status, c.status) << run.err;
   EXPECT_EQ(run.err, c.err);
   if (c.status != 0) {
-    EXPECT_EQ(ReadBytes(dir / "list.LB"), kOld);
+    EXPECT_EQ(ReadFile(dir / "list.LB"), kOld);
   }
 }
 
@@ -92,7 +99,7 @@ TEST(LinkInputs, ResponseFilesAndOutputNames) {
 
 // With no reader left, the archive cannot vanish into the pipe: the write fails.
 TEST(LinkInputs, FifoOutputWhoseReaderLeaves) {
-  LinkTempDir_t dir;
+  TempDir_t dir;
   dir.Put("big.dat", std::string(1 << 20, 'b'));
   dir.Put("list.ls", "%nocomp\nbig.dat\n");
   ASSERT_EQ(mkfifo((dir / "pipe.LB").c_str(), 0600), 0);

@@ -68,8 +68,29 @@ void AddRandom(std::string& aOut, int aLength, Rng& aRng) {
   for (int i = 0; i < aLength; ++i) aOut += static_cast<char>(Pick(aRng, 0, 255));
 }
 
-const Generator kGenerators[kGeneratorCount] = {AddSmallAlphabet, AddRuns,    AddUtf16,
-                                                AddRepeats,       AddPeriodic, AddRandom};
+// Long zero runs of one length, each with the same two bytes after it: a copy that covers the
+// run and those bytes beats the run only by its score.
+void AddZeroRunRepeats(std::string& aOut, int aLength, Rng& aRng) {
+  const std::string run = std::string(Pick(aRng, 32, 60), '\0') + "\x41\x42";
+  const size_t end = aOut.size() + aLength;
+  while (aOut.size() < end) aOut += run + static_cast<char>(Pick(aRng, 1, 255));
+}
+
+// "X 00 00 Y", then 254 to 256 bytes later "X 00 00 00 00": where the second starts, only a
+// 3-byte copy scores, and only from within 255 bytes.
+void AddThreeByteCopies(std::string& aOut, int aLength, Rng& aRng) {
+  const size_t end = aOut.size() + aLength;
+  while (aOut.size() < end) {
+    const char x = static_cast<char>(Pick(aRng, 1, 255));
+    aOut += std::string{x, '\0', '\0', static_cast<char>(Pick(aRng, 1, 255))};
+    AddRandom(aOut, Pick(aRng, 250, 252), aRng);
+    aOut += std::string{x, '\0', '\0', '\0', '\0'};
+  }
+}
+
+const Generator kGenerators[kGeneratorCount] = {AddSmallAlphabet, AddRuns,     AddUtf16,
+                                                AddRepeats,       AddPeriodic, AddRandom,
+                                                AddZeroRunRepeats, AddThreeByteCopies};
 
 std::string Mixed(int aLength, Rng& aRng) {
   std::string out;

@@ -18,10 +18,13 @@ void AddUtf16(std::string& aOut, int aLength, Rng& aRng);
 void AddRepeats(std::string& aOut, int aLength, Rng& aRng);
 void AddPeriodic(std::string& aOut, int aLength, Rng& aRng);
 void AddRandom(std::string& aOut, int aLength, Rng& aRng);
+// Zero runs that an equally long copy ties; 3-byte copies at offsets 254 to 256.
+void AddZeroRunRepeats(std::string& aOut, int aLength, Rng& aRng);
+void AddThreeByteCopies(std::string& aOut, int aLength, Rng& aRng);
 
 typedef void (*Generator)(std::string&, int, Rng&);
-const int kGeneratorCount = 6;
-extern const Generator kGenerators[kGeneratorCount];  // the six above, in that order
+const int kGeneratorCount = 8;
+extern const Generator kGenerators[kGeneratorCount];  // the eight above, in that order
 
 // Segments of random kinds and lengths, so that kinds meet at arbitrary places.
 std::string Mixed(int aLength, Rng& aRng);

@@ -1,0 +1,3 @@
+m.PB id=zz comp comp
+e.pb
+r.TB setfilename nocomp nocomp

@@ -1,0 +1,12 @@
+%NOCOMPRESS
+a.dat
+%COMP
+a.dat
+%nocomp
+%Compress
+a.dat
+%SETFILENAME
+a.dat
+%NoSetFileName
+a.dat
+%NOENDRECORD

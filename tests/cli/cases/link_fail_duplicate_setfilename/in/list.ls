@@ -1,0 +1,1 @@
+a.dat setfilename nosetfilename

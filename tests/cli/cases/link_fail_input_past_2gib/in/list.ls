@@ -1,0 +1,2 @@
+a.dat
+big.dat nocomp

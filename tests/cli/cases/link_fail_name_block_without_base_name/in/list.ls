@@ -1,0 +1,2 @@
+%setfilename
+sub\

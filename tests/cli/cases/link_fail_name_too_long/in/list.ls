@@ -1,0 +1,2 @@
+%setfilename
+d/nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn

@@ -1,0 +1,1 @@
+x.MB nocomp

@@ -1,0 +1,2 @@
+%nocomp
+a.dat

@@ -1,0 +1,4 @@
+%NOCOMP now
+a.dat#old comp
+%noendrecord x
+a.dat

@@ -1,0 +1,7 @@
+; first stage
+%nocompress
+logo.tim id=3
+%comp
+%setfilename
+model/hero.MB
+music.PB

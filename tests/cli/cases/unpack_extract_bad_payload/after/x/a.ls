@@ -1,0 +1,6 @@
+; extracted by qorUnpack; to rebuild the archive, run in this directory:
+;   qorLink a.ls -o a.LB
+%nocompress
+0000.dat
+0001.TB
+0002.dat

@@ -1,0 +1,6 @@
+; extracted by qorUnpack; to rebuild the archive, run in this directory:
+;   qorLink a.ls -o a.LB
+%nocompress
+%setfilename
+a.dat
+c.dat
