@@ -1,16 +1,13 @@
-// The extraction directory in process: where taken names go, and that links and non-directories
-// are never written through. Refusing existing files is checked through the built qorUnpack.
+// The extraction directory in process: where taken names go, missing parents made, and a
+// subdirectory made for a file that is never committed removed again. Links, non-directories
+// and existing files are checked through the built qorUnpack in tests/cli/cases.
 #include "src/extractdir.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "tests/support/failuretext.h"
-#include "tests/support/runtool.h"
 #include "tests/support/tempdir.h"
-#include "tests/support/testbytes.h"
 
 namespace {
 
@@ -49,32 +46,6 @@ TEST(ExtractDir, TakenNamesGoIntoSubdirectoriesOfTheirOwn) {
   kept.Stream().WriteBuffer("b", 1);
   kept.Commit();
   EXPECT_EQ(ReadFile(sub + "/b"), "b");
-}
-
-TEST(ExtractDir, NeverWritesThroughLinksOrIntoNonDirectories) {
-  TempDir_t tmp;
-  tmp.Put("outside/victim", "precious");
-  tmp.Put("out/keep", "");
-  ASSERT_EQ(symlink((tmp / "outside/victim").c_str(), (tmp / "out/a.dat").c_str()), 0);
-  ASSERT_EQ(symlink((tmp / "outside").c_str(), (tmp / "out/0001").c_str()), 0);
-  // A dangling link: following it would create a file outside.
-  ASSERT_EQ(symlink((tmp / "outside/planted").c_str(), (tmp / "out/c.dat").c_str()), 0);
-  qorExtractDir_t dir((tmp / "out").c_str(), true);
-  for (const char* name : {"a.dat", "c.dat"}) {
-    qorExtractFile_t file;
-    dir.Create(file, name);
-    file.Stream().WriteBuffer("new", 3);
-    file.Commit();
-    EXPECT_EQ(ReadFile(tmp / (std::string("out/") + name)), "new");
-  }
-  EXPECT_EQ(ReadFile(tmp / "outside/victim"), "precious");
-  EXPECT_FALSE(Exists(tmp / "outside/planted"));
-
-  qorExtractFile_t file;
-  EXPECT_EQ(FailureText([&] { dir.Create(file, "0001/b"); }),
-            tmp / "out/0001: exists and is not a directory");
-  EXPECT_EQ(FailureText([&] { qorExtractDir_t bad((tmp / "out/a.dat").c_str(), false); }),
-            tmp / "out/a.dat: not a directory");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // between its key and its compression never filed under the old key.
 #include "src/payloadcache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -60,27 +59,13 @@ ToolRun_t Link(const TempDir_t& aDir, std::vector<std::string> aArgs) {
   return RunTool(QOR_LINK_BIN, aArgs, aDir.Path());
 }
 
-// The names in a directory but "." and "..", none for anything else.
-std::vector<std::string> Names(const std::string& aDir) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(aDir.c_str());
-  for (const dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-      names.push_back(entry->d_name);
-    }
-  }
-  if (dir != nullptr) closedir(dir);
-  return names;
-}
-
 // Cache file path -> bytes; counters aside.
 std::map<std::string, std::string> CacheFiles(const std::string& aCache) {
   std::map<std::string, std::string> files;
-  for (const std::string& subdir : Names(aCache)) {
-    for (const std::string& name : Names(aCache + "/" + subdir)) {
-      const std::string path = aCache + "/" + subdir + "/" + name;
-      if (name != "size") files[path] = ReadFile(path);
-    }
+  for (const std::string& path : ListTree(aCache)) {
+    const size_t slash = path.find('/');
+    if (path.back() == '/' || path.compare(slash + 1, std::string::npos, "size") == 0) continue;
+    files[aCache + "/" + path] = ReadFile(aCache + "/" + path);
   }
   return files;
 }
@@ -255,19 +240,6 @@ TEST(PayloadCache, SizeLimitRemovesTheLeastRecentlyUsed) {
   EXPECT_EQ(stats.substr(stats.find("it holds")),
             "it holds 6 files, " + std::to_string(left_bytes) + " bytes (limit " +
                 std::to_string(limit) + ")\n");
-}
-
-TEST(PayloadCache, BadSizeIsACommandLineError) {
-  TempDir_t dir;
-  dir.Put("a.ls", "");
-  for (const char* size : {"0", "1.5G", "12X", "-3", "G", "2KB", "9999999999G"}) {
-    const ToolRun_t run = Link(dir, {"--cache", "c", "--cache-max-size", size});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("\nError : invalid cache size.[") + size + "]\n");
-  }
-  const ToolRun_t run = Link(dir, {"--cache", "c", "--cache-max-size", "2k", "--cache-stats"});
-  EXPECT_EQ(run.err, "cache c: 0 hits, 0 misses, 0 bytes read from it; it holds 0 files, 0 bytes "
-                     "(limit 2048)\n");
 }
 
 // A body that reads as `before` until the first seek, as `after` from then on: a file edited

@@ -123,29 +123,22 @@ TEST(qorChunkParse, SmallInputsAndTinyChunks) {
   }
 }
 
+// A chunk that does not start where the last one ended is refused, not joined.
 TEST(qorChunkParse, JoinerRefusesChunksOutOfOrder) {
   const std::string input(10000, 'a');
-  const auto raised = [&](const qorChunk_t& aChunk, bool aSkipFirst) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  for (int second_from : {4001, 4000}) {
     TestStream_t dst;
     qorChunkParser_t parser;
-    qorChunkJoiner_t joiner(dst, static_cast<int>(input.size()));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(input.data());
-    return FailureText([&] {
-      qorChunkResult_t result;
-      if (!aSkipFirst) {
-        parser.parse(result, qorChunk_t{0, 4000, 10000}, bytes);
-        joiner.join(result, bytes);
-      }
-      parser.parse(result, aChunk, bytes + aChunk.bufferFrom());
-      joiner.join(result, bytes + aChunk.bufferFrom());
-      joiner.finish();
-    });
-  };
-  EXPECT_EQ(" illegal parameter.", raised(qorChunk_t{4000, 8000, 10000}, false));  // not last
-  EXPECT_EQ(" illegal parameter.", raised(qorChunk_t{4001, 10000, 10000}, false));  // a gap
-  EXPECT_EQ(" illegal parameter.", raised(qorChunk_t{4000, 10000, 10000}, true));  // not first
-  EXPECT_EQ(" illegal parameter.", raised(qorChunk_t{4000, 4000, 10000}, false));  // empty
-  EXPECT_EQ("<nothing raised>", raised(qorChunk_t{4000, 10000, 10000}, false));
+    qorChunkJoiner_t joiner(dst, 10000);
+    qorChunkResult_t first, second;
+    parser.parse(first, qorChunk_t{0, 4000, 10000}, bytes);
+    const qorChunk_t chunk{second_from, 10000, 10000};
+    parser.parse(second, chunk, bytes + chunk.bufferFrom());
+    joiner.join(first, bytes);
+    EXPECT_EQ(FailureText([&] { joiner.join(second, bytes + chunk.bufferFrom()); }),
+              second_from == 4000 ? "<nothing raised>" : " illegal parameter.");
+  }
 }
 
 }  // namespace

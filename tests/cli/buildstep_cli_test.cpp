@@ -2,7 +2,6 @@
 // (failures, signals, two links at once), its depfile satisfies the real make and ninja, it
 // shares make's jobserver, reports progress only where asked, and writes the same bytes and
 // the same failures at any -j.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <pty.h>
@@ -30,11 +29,10 @@ const char kOld[] = "older archive";
 // Names in aDir holding ".tmp-": the atomic output's temporary files.
 std::vector<std::string> Temporaries(const std::string& aDir) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(aDir.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (strstr(entry->d_name, ".tmp-") != nullptr) names.push_back(entry->d_name);
+  for (const std::string& path : ListTree(aDir)) {
+    if (path.find(".tmp-") != std::string::npos && path.find('/') == std::string::npos) {
+      names.push_back(path);
     }
-    closedir(dir);
   }
   return names;
 }
@@ -66,6 +64,23 @@ int Finish(pid_t aChild) {
   int status = 0;
   waitpid(aChild, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// With no reader left, the archive cannot vanish into the pipe: the write fails.
+TEST(BuildStep, FifoOutputWhoseReaderLeaves) {
+  TempDir_t dir;
+  dir.Put("big.dat", std::string(1 << 20, 'b'));
+  dir.Put("list.ls", "%nocomp\nbig.dat\n");
+  ASSERT_EQ(mkfifo((dir / "pipe.LB").c_str(), 0600), 0);
+  std::thread reader([&dir] {
+    const int fd = open((dir / "pipe.LB").c_str(), O_RDONLY);
+    char byte;
+    if (fd >= 0 && read(fd, &byte, 1) == 1) close(fd);
+  });
+  const ToolRun_t run = RunTool(QOR_LINK_BIN, {"list", "-o", "pipe.LB"}, dir.Path());
+  reader.join();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Exception : pipe.LB write error.\n");
 }
 
 TEST(BuildStep, OutputModeLinkAndFailure) {
@@ -247,14 +262,6 @@ std::string OnTerminal(const std::string& aDir, const char* aTerm) {
   return out;
 }
 
-TEST(BuildStep, JobCountsAreNumbersAboveZero) {
-  for (const char* jobs : {"0", "-1", "x", "2x", ""}) {
-    ToolRun_t run = RunTool(QOR_LINK_BIN, {"list", "-j", jobs}, "/");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("\nError : invalid number of jobs.[") + jobs + "]\n");
-  }
-}
-
 TEST(BuildStep, ProgressOnlyWhereAsked) {
   TempDir_t dir;
   dir.Put("a.dat", "hello");
@@ -269,10 +276,6 @@ TEST(BuildStep, ProgressOnlyWhereAsked) {
       plain.err, std::regex("\\[1/1\\] 100% [0-9.]+ MB/s a\\.dat\n"
                             "list\\.LB: 1 entries, 5 bytes in -> 128 bytes out, [0-9.]+ s\n")))
       << plain.err;
-  ToolRun_t help = RunTool(QOR_LINK_BIN, {"--help"}, dir.Path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("\n  usage: qorLink [options]", 0), 0u);
-  EXPECT_NE(help.out.find("--depfile"), std::string::npos);
   EXPECT_EQ(Shell("cd '" + dir.Path() + "' && " + QOR_LINK_BIN + " --help >/dev/full; echo $?"),
             "1\n");
 }

@@ -1,0 +1,2 @@
+/dev/zero
+/dev/urandom nocomp
