@@ -4,23 +4,77 @@
 
 #include "port/src/filestream.h"
 #include "src/chunkedentry.h"
+#include "src/failure.h"
 #include "src/payloadcache.h"
 #include "src/progress.h"
 
+namespace {
+// Small entries go to a worker together: waking a thread costs more than compressing a small
+// file. A batch holds its entries' files open, which bounds its count.
+const PortStreamUnit_t kBatchBytes = 256 << 10;
+const size_t kBatchEntries = 8;
+}  // namespace
+
+// Entries that one task compresses and one finish writes, in list order. The first failure
+// stops the batch; the entries before it are still written, then it is raised.
+struct qorLinkPipeline_t::Batch_t {
+  std::vector<std::shared_ptr<qorEntry_t>> entries;
+  PortStreamUnit_t bytes = 0;
+  size_t failedAt = 0;  // entries.size() when none failed
+  PortString_t failure;
+};
+
 qorLinkPipeline_t::qorLinkPipeline_t(PortStream_t& aArchive, qorWorkPool_t& aPool,
                                      qorProgress_t* aProgress, qorPayloadCache_t* aCache)
-    : archive(aArchive), progress(aProgress), cache(aCache), pool(aPool), work(aPool) {}
+    : archive(aArchive), progress(aProgress), cache(aCache), pool(aPool), work(aPool),
+      batch(new Batch_t) {}
 
 void qorLinkPipeline_t::Add(std::unique_ptr<qorEntry_t> aEntry) {
   std::shared_ptr<qorEntry_t> entry(std::move(aEntry));
   // One large body would keep one worker busy alone: its chunks go to all of them.
   if (pool.Threads() > 1 && entry->compress && entry->bodySize > kQorChunkedEntry &&
       dynamic_cast<PortFileStream_t*>(entry->src.get()) != nullptr) {
+    SubmitBatch();
     AddChunked(entry);
     return;
   }
-  work.Add([this, entry] { CompressEntry(*entry, cache); }, [this, entry] { Write(*entry); },
-           entry->srcName.GetFilename());
+  batch->entries.push_back(entry);
+  batch->bytes += entry->bodySize;
+  // One thread writes each entry as soon as it is made, as the serial link always did.
+  if (pool.Threads() == 1 || batch->bytes >= kBatchBytes ||
+      batch->entries.size() >= kBatchEntries) {
+    SubmitBatch();
+  }
+}
+
+void qorLinkPipeline_t::Drain() {
+  SubmitBatch();
+  work.Drain();
+}
+
+void qorLinkPipeline_t::SubmitBatch() {
+  if (batch->entries.empty()) return;
+  std::shared_ptr<Batch_t> full(std::move(batch));
+  batch.reset(new Batch_t);
+  full->failedAt = full->entries.size();
+  work.Add(
+      [this, full] {
+        for (size_t i = 0; i < full->entries.size(); ++i) {
+          try {
+            CompressEntry(*full->entries[i], cache);
+          } catch (...) {
+            full->failedAt = i;
+            full->failure = QorFailureText(full->entries[i]->srcName.GetFilename());
+            return;
+          }
+        }
+      },
+      [this, full] {
+        for (size_t i = 0; i < full->entries.size(); ++i) {
+          if (i == full->failedAt) throw full->failure;
+          Write(*full->entries[i]);
+        }
+      });
 }
 
 // The chunks start at once; with a cache, a worker hashes the body meanwhile, and a hit makes

@@ -6,6 +6,7 @@
 #define QOR_LINKPIPELINE_H
 
 #include <memory>
+#include <vector>
 
 #include "src/entrywriter.h"
 #include "src/orderedwork.h"
@@ -25,9 +26,11 @@ class qorLinkPipeline_t {
   // Queues a prepared entry; may write earlier ones (and raise their failures) first.
   void Add(std::unique_ptr<qorEntry_t> aEntry);
   // Writes every entry queued so far, raising the first failure among them.
-  void Drain() { work.Drain(); }
+  void Drain();
 
  private:
+  struct Batch_t;
+  void SubmitBatch();
   void AddChunked(const std::shared_ptr<qorEntry_t>& aEntry);
   void Write(qorEntry_t& aEntry);
 
@@ -36,6 +39,7 @@ class qorLinkPipeline_t {
   qorPayloadCache_t* cache;
   qorWorkPool_t& pool;
   qorOrderedWork_t work;
+  std::shared_ptr<Batch_t> batch;  // small entries not handed to a worker yet
 };
 
 #endif

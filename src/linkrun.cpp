@@ -43,13 +43,14 @@ void RefuseOutputOverInput(const PortFilename_t& resp_name, const PortFilename_t
   }
 }
 
-// Every entry waiting to be written holds its file open, two per thread: under a low limit
-// on open files the link takes fewer threads rather than failing.
+// Every entry waiting to be written holds its file open, two batches of up to eight per
+// thread: under a low limit on open files the link takes fewer threads rather than failing.
 int ThreadsWithinFileLimit(int aJobs) {
   const long kOtherFiles = 16;  // standard streams, response file, archive, depfile, ...
+  const long kFilesPerThread = 2 * 8;
   rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return aJobs;
-  const long fit = (static_cast<long>(limit.rlim_cur) - kOtherFiles) / 2;
+  const long fit = (static_cast<long>(limit.rlim_cur) - kOtherFiles) / kFilesPerThread;
   return static_cast<int>(std::max(1L, std::min(static_cast<long>(aJobs), fit)));
 }
 
