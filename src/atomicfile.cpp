@@ -50,12 +50,11 @@ std::string TempName(const PortString_t& aName) {
 
 }  // namespace
 
-qorAtomicFile_t::qorAtomicFile_t() : dirFd(-1), readFd(-1), replace(true) {}
+qorAtomicFile_t::qorAtomicFile_t() : dirFd(-1), ownsDir(false), replace(true) {}
 
 qorAtomicFile_t::~qorAtomicFile_t() {
   Discard();
-  if (dirFd >= 0) close(dirFd);
-  if (readFd >= 0) close(readFd);
+  if (ownsDir) close(dirFd);
 }
 
 void qorAtomicFile_t::Fail(int aErrorNum) { PortErrorThrow(display, aErrorNum); }
@@ -86,6 +85,7 @@ void qorAtomicFile_t::Create(const PortString_t& aPath) {
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) Fail(kPortErrCreate);
+  ownsDir = true;
   name = path.substr(slash == std::string::npos ? 0 : slash + 1).c_str();
   if (name.GetLength() == 0) Fail(kPortErrCreate);
   CreateIn(dirFd, name, exists ? static_cast<int>(info.st_mode & 07777) : -1);
@@ -96,8 +96,7 @@ void qorAtomicFile_t::CreateAt(int aDirFd, const PortString_t& aName,
   display = aDisplay;
   name = aName;
   replace = aReplace;
-  dirFd = fcntl(aDirFd, F_DUPFD_CLOEXEC, 0);
-  if (dirFd < 0) Fail(kPortErrCreate);
+  dirFd = aDirFd;
   struct stat info;
   const bool regular = fstatat(dirFd, aName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                        S_ISREG(info.st_mode);
@@ -127,10 +126,7 @@ void qorAtomicFile_t::CreateIn(int aDirFd, const PortString_t& aName, int aMode)
   }
   if (fd < 0) Fail(kPortErrCreate);
   // The replaced file's permission bits carry over; a new file gets 0666 less the umask.
-  // A second descriptor of the same open file lets ReadBack read exactly these bytes later,
-  // not whatever file a name leads to by then.
-  if ((aMode >= 0 && fchmod(fd, static_cast<mode_t>(aMode)) != 0) ||
-      (readFd = fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0) {
+  if (aMode >= 0 && fchmod(fd, static_cast<mode_t>(aMode)) != 0) {
     close(fd);
     Fail(kPortErrCreate);
   }
@@ -138,10 +134,13 @@ void qorAtomicFile_t::CreateIn(int aDirFd, const PortString_t& aName, int aMode)
 }
 
 void qorAtomicFile_t::ReadBack(PortFileStream_t& aStream) {
+  // A second descriptor of the very file written, not of whatever file a name leads to now.
+  const int fd = tempName.GetLength() > 0 ? fcntl(stream.GetDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
   stream.Close();
-  if (readFd < 0 || lseek(readFd, 0, SEEK_SET) != 0) Fail(kPortErrOpen);
-  const int fd = readFd;
-  readFd = -1;
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0) {
+    if (fd >= 0) close(fd);
+    Fail(kPortErrOpen);
+  }
   aStream.ReadAttach(fd, display);
 }
 

@@ -27,9 +27,9 @@ class qorAtomicFile_t {
   // (as writing through the link would). A FIFO is opened write-only and so waits for its
   // reader. Raises "<aPath> could't create." when the file cannot be made.
   void Create(const PortString_t& aPath);
-  // For the single name aName inside the directory aDirFd (duplicated: the caller may close
-  // its own), following no link: a link there is replaced itself, and only when aReplace
-  // allows replacing an existing name at all. Failures name aDisplay.
+  // For the single name aName inside the directory aDirFd, which must stay open until the
+  // object is gone, following no link: a link there is replaced itself, and only when
+  // aReplace allows replacing an existing name at all. Failures name aDisplay.
   void CreateAt(int aDirFd, const PortString_t& aName, const PortString_t& aDisplay,
                 bool aReplace);
 
@@ -54,8 +54,8 @@ class qorAtomicFile_t {
   PortString_t display;   // the destination as messages name it
   PortString_t name;      // the destination inside dirFd
   PortString_t tempName;  // the temporary file inside dirFd; empty when writing directly
-  int dirFd;              // owned: a duplicate of the caller's, or the destination's directory
-  int readFd;             // owned: the temporary file open for reading, for ReadBack; or -1
+  int dirFd;              // the destination's directory
+  bool ownsDir;           // Create opened dirFd; CreateAt's belongs to the caller
   bool replace;
   std::unique_ptr<qorOnInterrupt_t> onInterrupt;
 };

@@ -33,6 +33,7 @@ const int kMadeDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 qorExtractFile_t::~qorExtractFile_t() {
   file.reset();  // the temporary file goes first, so that the subdirectory is empty
+  if (subdirFd >= 0) close(subdirFd);
   if (!committed && madeDir.GetLength() > 0) unlinkat(topFd, madeDir.c_str(), AT_REMOVEDIR);
 }
 
@@ -101,15 +102,8 @@ void qorExtractDir_t::Create(qorExtractFile_t& aFile, const PortString_t& aRelPa
     }
     parent = openat(dirFd, sub.c_str(), kMadeDirFlags);
     if (parent < 0) Fail(FullPath(sub), NotADirectoryText(errno, "exists and is not a directory"));
+    aFile.subdirFd = parent;  // the file writes there until it is gone
   }
-  // The descriptor is closed however this ends; CreateAt keeps its own.
-  struct ParentHolder_t {
-    int fd;
-    bool owned;
-    ~ParentHolder_t() {
-      if (owned) close(fd);
-    }
-  } holder{parent, parent != dirFd};
   struct stat st;
   if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (source.Matches(st)) Fail(path, "is the archive being extracted");

@@ -35,6 +35,7 @@ class qorExtractFile_t {
   friend class qorExtractDir_t;
   std::unique_ptr<qorAtomicFile_t> file;
   int topFd = -1;         // the extract directory's, not owned
+  int subdirFd = -1;      // the subdirectory the file is written in, owned; or -1
   PortString_t madeDir;   // the subdirectory made for this file, or empty
   bool committed = false;
 };
