@@ -4,8 +4,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:exitcode=66
-# The tests that run threads: the link's pool and jobserver, the parallel link and unpack.
-TSAN_TESTS := WorkPool|BuildStep|Unpack
+# The tests that run threads: the pool and jobserver, parallel links, unpacks and cache stores.
+TSAN_TESTS := WorkPool|BuildStep|PayloadCache|Cases
 
 BUILD_PKGS := cmake ninja-build g++ make pkg-config libgtest-dev libxxhash-dev
 FUZZ_SECONDS ?= 60

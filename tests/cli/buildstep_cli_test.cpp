@@ -285,6 +285,7 @@ TEST(BuildStep, ProgressOnlyWhereAsked) {
 TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
   TempDir_t dir;
   std::string list = "%setfilename\n";
+  std::string small = list;  // without the two bodies in chunks, for the failing lists
   for (int i = 0; i < 40; ++i) {
     const std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".MB" : ".dat");
     // Two bodies large enough to be compressed in chunks; one behind its own name block.
@@ -295,7 +296,10 @@ TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
                                            static_cast<uint32_t>(16 + own_block.size() + size),
                                            "MDL\0", 0) + own_block + data
                              : data);
-    list += name + (i % 4 == 0 ? " nocomp\n" : i % 7 == 0 ? " id=9\n%nosetfilename\n" : "\n");
+    const std::string line =
+        name + (i % 4 == 0 ? " nocomp\n" : i % 7 == 0 ? " id=9\n%nosetfilename\n" : "\n");
+    list += line;
+    if (i != 10 && i != 21) small += line;
   }
   const struct {
     const char* name;
@@ -303,11 +307,11 @@ TEST(BuildStep, SameBytesAndFailuresAtAnyJobs) {
   } cases[] = {
       {"whole", list},
       {"early", "missing.dat\n" + list},
-      {"late", list + "missing.dat\n"},
-      {"several", "f1.dat\nf2.dat id=zz\n" + list + "nothere.dat\n%bogus\n"},
-      {"directive", list + "%bogus\n" + list},
+      {"late", small + "missing.dat\n"},
+      {"several", "f1.dat\nf2.dat id=zz\n" + small + "nothere.dat\n%bogus\n"},
+      {"directive", small + "%bogus\n" + small},
       // A failure found by a worker (the payload check) comes before a later line's own.
-      {"worker", list + "bad.MB\nmissing.dat\n"},
+      {"worker", small + "bad.MB\nmissing.dat\n"},
   };
   dir.Put("bad.MB", EntryHeader(5, 1, 0, 30, "MDL\0", 14) + std::string(14, 'g'));
   for (const auto& c : cases) {

@@ -81,8 +81,8 @@ TEST(QorUnpackCli, HugeEntriesExtractInBoundedMemory) {
   TempDir_t dir;
   dir.Put("a.LB", EntryHeader(1, 1, 0, file_size, "DAT", real_size) + payload +
                       Zeros(QorPadLength(file_size)) + EndRecord());
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string limit = "";  // the sanitizer reserves terabytes of address space
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit = "";  // the sanitizers reserve terabytes of address space
 #else
   const std::string limit = "ulimit -v 98304 && ";
 #endif
