@@ -71,13 +71,16 @@ TEST(FileStream, TwoGiBLimit) {
   stream.Seek(INT32_MAX - 4, 0);
   stream.WriteBuffer("full", 4);  // ends at the last position the range holds
   EXPECT_EQ(FailureText([&] { stream.WriteBuffer("x", 1); }), refused);
-  stream.Close();
-  stream.ReadOpen(name.c_str());
-  stream.Seek(100, 0);
-  EXPECT_EQ(stream.GetLength(), INT32_MAX);
+  PortFileStream_t reader;
+  reader.ReadOpen(name.c_str());
+  reader.Seek(100, 0);
+  // A stream open for writing measures by seeking, one open for reading by its size.
+  for (PortFileStream_t* s : {&stream, &reader}) EXPECT_EQ(s->GetLength(), INT32_MAX);
   ASSERT_EQ(truncate(name.c_str(), int64_t{INT32_MAX} + 1), 0);  // sparse: costs no disk
-  EXPECT_EQ(FailureText([&] { stream.GetLength(); }), refused);
-  EXPECT_EQ(stream.GetPosition(), 100);
+  for (PortFileStream_t* s : {&stream, &reader}) {
+    EXPECT_EQ(FailureText([&] { s->GetLength(); }), refused);
+  }
+  EXPECT_EQ(reader.GetPosition(), 100);
 }
 
 }  // namespace
