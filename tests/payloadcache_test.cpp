@@ -213,12 +213,15 @@ TEST(PayloadCache, SizeLimitRemovesTheLeastRecentlyUsed) {
     EXPECT_EQ(run.status, 0);
     return run.err;
   };
-  const auto age = [&](char aGroup, int aHours) {  // the group's files as used hours ago
+  // The group's files as used hours ago, each a second apart: the trim stops inside a group
+  // whose files share no time.
+  const auto age = [&](char aGroup, int aHours) {
     for (const auto& file : CacheFiles(dir / "c")) groups.insert({file.first, aGroup});
-    const time_t then = time(nullptr) - aHours * 3600;
-    const timespec times[2] = {{then, 0}, {then, 0}};
+    time_t then = time(nullptr) - aHours * 3600;
     for (const auto& file : groups) {
+      const timespec times[2] = {{then, 0}, {then, 0}};
       if (file.second == aGroup) utimensat(AT_FDCWD, file.first.c_str(), times, 0);
+      --then;
     }
   };
   link('a', "1G");
