@@ -3,9 +3,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
            UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:exitcode=66
+# Without atexit_sleep_ms=0 every program the tests start would sleep a second before it exits.
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:exitcode=66:atexit_sleep_ms=0
 # The tests that run threads: the pool and jobserver, parallel links, unpacks and cache stores.
-TSAN_TESTS := WorkPool|BuildStep|PayloadCache|Cases
+TSAN_TESTS := WorkPool|BuildStep|PayloadCache|Cases|QorUnpackCli
 
 BUILD_PKGS := cmake ninja-build g++ make pkg-config libgtest-dev libxxhash-dev
 FUZZ_SECONDS ?= 60
