@@ -88,4 +88,4 @@ test-share:
 	echo "tests $$t lines, code $$c lines: tests are $$((100 * t / (t + c)))% of all"
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz build-mutants
+	rm -rf build build-asan build-tsan build-bench build-corpusbench build-fuzz build-mutants

@@ -6,24 +6,16 @@
 # CPU (user + system) seconds. The cache lives in CACHE_ROOT (default: a fresh directory in
 # TMPDIR), the archives in the work directory beside it.
 # Targets: warm >= 5x faster than no cache for the lumps, >= 10x for the wad; cold <= 1.1x.
-set -euo pipefail
-
-corpus=$(cd "${1:?usage: bench/cache_bench.sh CORPUS_DIR}" && pwd)
-runs=${RUNS:-7}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-cachebench
-work=$(mktemp -d)
+default_runs=7
+. "$(dirname "$0")/common.sh"
 cache_root=${CACHE_ROOT:-$work}
 cache=$(mktemp -d "$cache_root/cache.XXXXXX")
 trap 'rm -rf "$work" "$cache"' EXIT
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target qorLink >/dev/null
+bench_build qorLink
 link=$build/qorLink
 echo freedoom2.wad > "$work/wad.ls"
 
-calc() { awk "BEGIN { print ($1) }"; }
-median() { sort -g | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'; }
 
 # One timed run in the corpus directory: appends "wall cpu" to the file $1.
 timed() {
@@ -48,10 +40,10 @@ bench() {
   cmp -s "$work/none.LB" "$work/cold.LB" && cmp -s "$work/none.LB" "$work/warm.LB" ||
     { echo "$name: the archives differ" >&2; exit 1; }
   for kind in none cold warm; do
-    eval "${kind}_wall=\$(cut -d' ' -f1 < \"\$work/t.$kind\" | median)"
-    eval "${kind}_cpu=\$(cut -d' ' -f2 < \"\$work/t.$kind\" | median)"
+    eval "${kind}_wall=\$(median \$(cut -d' ' -f1 < \"\$work/t.$kind\"))"
+    eval "${kind}_cpu=\$(median \$(cut -d' ' -f2 < \"\$work/t.$kind\"))"
   done
-  printf '%-8s %7s %6s  %7s %6s  %7s %6s  %6.1fx %6.1fx  %5.2fx %5.2fx\n' "$name" \
+  printf '%-8s %7.3f %6.3f  %7.3f %6.3f  %7.3f %6.3f  %6.1fx %6.1fx  %5.2fx %5.2fx\n' "$name" \
     "$none_wall" "$none_cpu" "$cold_wall" "$cold_cpu" "$warm_wall" "$warm_cpu" \
     "$(calc "$none_wall / $warm_wall")" "$(calc "$none_cpu / $warm_cpu")" \
     "$(calc "$cold_wall / $none_wall")" "$(calc "$cold_cpu / $none_cpu")"

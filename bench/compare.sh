@@ -4,19 +4,10 @@
 # against gzip -1, lz4 -1 and zstd -1 on CORPUS_DIR/freedoom2.wad and CORPUS_DIR/utf16.txt
 # (../shared/bench/make-corpus.sh builds them). One table from one run on this machine: MB/s
 # of input (1 MB = 10^6 bytes) from the median wall-clock time and from the median CPU time
-# of RUNS runs (default 5), and the compression ratio (input size / output size). BUILD names
-# the build tree to use (default build-bench).
-set -euo pipefail
+# of RUNS runs (default 5), and the compression ratio (input size / output size).
+. "$(dirname "$0")/common.sh"
 
-corpus=$(cd "${1:?usage: bench/compare.sh CORPUS_DIR}" && pwd)
-runs=${RUNS:-5}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build-bench}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_BENCH=ON -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target qorLink qorcompress_file >/dev/null
+bench_build -DQOR_BENCH=ON qorLink qorcompress_file
 
 # Median wall-clock seconds and median CPU seconds (user + system) per call, over RUNS runs
 # of REPS calls each of the command after REPS. The CPU figure holds up better when other
@@ -31,9 +22,7 @@ median_times() {
     walls+=("$(echo "$line" | awk '{ print $1 }')")
     cpus+=("$(echo "$line" | awk '{ print $2 + $3 }')")
   done
-  printf '%s %s\n' \
-    "$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')"
+  printf '%s %s\n' "$(median "${walls[@]}")" "$(median "${cpus[@]}")"
 }
 
 printf '%-14s %-12s %10s %10s %8s\n' file tool 'MB/s wall' 'MB/s cpu' ratio

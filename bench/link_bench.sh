@@ -4,27 +4,17 @@
 # and measures the link's peak memory. Median of RUNS wall-clock runs (default 5).
 # Targets: stored link <= 2 x tar -cf; compressed link <= 1.2 x compressor;
 # peak memory < largest compressed entry + 16 MB.
-set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
-corpus=$(cd "${1:?usage: bench/link_bench.sh CORPUS_DIR}" && pwd)
-runs=${RUNS:-5}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-linkbench
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target qorLink >/dev/null
+bench_build qorLink
 g++ -std=c++17 -O2 -I "$root" "$root/bench/compress_list.cpp" -o "$work/compress_list" \
   "$build/libqorCompress.a" "$build/libport.a"
 
 grep -v '^[;%]' "$corpus/freedoom.ls" > "$work/files"
 { echo '%nocompress'; cat "$corpus/freedoom.ls"; } > "$work/stored.ls"
 
-calc() { awk "BEGIN { print ($1) }"; }
-
 # Median wall-clock seconds of $runs runs of the command, run in the corpus directory.
-median() {
+median_run() {
   local times=() start end
   for _ in $(seq "$runs"); do
     start=$(date +%s.%N)
@@ -32,13 +22,13 @@ median() {
     end=$(date +%s.%N)
     times+=("$(calc "$end - $start")")
   done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { printf "%.3f", t[int((NR + 1) / 2)] }'
+  printf '%.3f' "$(median "${times[@]}")"
 }
 
-tar_s=$(median tar -cf "$work/all.tar" -T "$work/files")
-stored_s=$(median "$build/qorLink" "$work/stored.ls" -o "$work/stored.LB")
-compressor_s=$(median "$work/compress_list" "$work/files")
-compressed_s=$(median "$build/qorLink" freedoom.ls -o "$work/compressed.LB")
+tar_s=$(median_run tar -cf "$work/all.tar" -T "$work/files")
+stored_s=$(median_run "$build/qorLink" "$work/stored.ls" -o "$work/stored.LB")
+compressor_s=$(median_run "$work/compress_list" "$work/files")
+compressed_s=$(median_run "$build/qorLink" freedoom.ls -o "$work/compressed.LB")
 
 summary=$(cd "$corpus" && "$work/compress_list" "$work/files")
 largest=$(echo "$summary" | sed 's/.*largest payload \([0-9]*\) bytes.*/\1/')

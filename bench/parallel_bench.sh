@@ -6,17 +6,10 @@
 # Medians of RUNS interleaved runs (default 7), wall clock; MB/s of input (1 MB = 10^6 bytes).
 # Targets: -j 2 / -j 1 >= 1.8 for both links; the one entry at -j 2 >= 2.5 x gzip -1; peak
 # memory <= payload + 2 x (1 MiB chunk + 2 MB) + 16 MB.
-set -euo pipefail
+default_runs=7
+. "$(dirname "$0")/common.sh"
 
-corpus=$(cd "${1:?usage: bench/parallel_bench.sh CORPUS_DIR}" && pwd)
-runs=${RUNS:-7}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-linkbench
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target qorLink >/dev/null
+bench_build qorLink
 link=$build/qorLink
 wad=$corpus/freedoom2.wad
 size=$(stat -c %s "$wad")
@@ -44,11 +37,11 @@ for _ in $(seq "$runs"); do
     times[$name]+="$(awk "BEGIN { print $end - $start }") "
   done
 done
-median() { printf '%s\n' ${times[$1]} | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+median_of() { median ${times[$1]}; }
 
 printf '%-12s %9s %9s %8s\n' run seconds 'MB/s' ratio
 for name in "${order[@]}"; do
-  s=$(median "$name")
+  s=$(median_of "$name")
   case $name in
     corpus*) bytes=$(cd "$corpus" && grep -v '^[;%]' freedoom.ls | xargs stat -c %s | paste -sd+ | bc) ;;
     *) bytes=$size ;;
@@ -59,7 +52,7 @@ for name in "${order[@]}"; do
   awk -v n="$name" -v s="$s" -v b="$bytes" -v o="$(stat -c %s "$out")" \
     'BEGIN { printf "%-12s %9.3f %9.1f %8.3f\n", n, s, b / s / 1e6, b / o }'
 done
-r() { awk "BEGIN { printf \"%.2f\", $(median "$1") / $(median "$2") }"; }
+r() { awk "BEGIN { printf \"%.2f\", $(median_of "$1") / $(median_of "$2") }"; }
 echo "corpus -j 2 speed-up: $(r corpus-j1 corpus-j2)x (target >= 1.8)"
 echo "one entry -j 2 speed-up: $(r wad-j1 wad-j2)x (target >= 1.8)"
 echo "one entry -j 2 against gzip -1: $(r gzip-1 wad-j2)x (target >= 2.5)"

@@ -7,21 +7,11 @@
 # (verified: every compressed body recompressed to prove the relink exact) at -j JOBS <= 1.5
 # times tar -xf. Extract --no-verify is timed too. Last, the peak memory (/usr/bin/time -v) of
 # extracting a 98 KB archive whose one entry expands to 2 GiB of zero bytes.
-set -euo pipefail
-
-corpus=$(cd "${1:?usage: bench/unpack_bench.sh CORPUS_DIR}" && pwd)
-runs=${RUNS:-5}
+. "$(dirname "$0")/common.sh"
 jobs=${JOBS:-2}
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-unpackbench
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target qorLink qorUnpack >/dev/null
+bench_build qorLink qorUnpack
 (cd "$corpus" && "$build/qorLink" freedoom.ls -o "$work/freedoom.LB")
-
-calc() { awk "BEGIN { print ($1) }"; }
 
 # Wall-clock seconds of one run; "{}" in the command becomes a fresh directory. The
 # directories stay until the end: deleting thousands of files slows the file system's next
@@ -34,7 +24,6 @@ timed() {
   end=$(date +%s.%N)
   calc "$end - $start"
 }
-median() { printf '%s\n' "$@" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
 
 expanded=$("$build/qorUnpack" test "$work/freedoom.LB" | sed 's/.* entries, \([0-9]*\) bytes expanded.*/\1/')
 "$build/qorUnpack" extract "$work/freedoom.LB" -C "$work/x" >/dev/null
