@@ -51,25 +51,24 @@ void PortFileStream_t::ReadOpen(const PortString_t& aFilename) {
   SetReadable();
 }
 
-void PortFileStream_t::WriteAttach(int aFd, const PortString_t& aFilename) {
+void PortFileStream_t::AttachDescriptor(int aFd, const PortString_t& aFilename, const char* aMode,
+                                        int aCode) {
   Close();
   filename.Set(aFilename);
-  fileHandle = fdopen(aFd, "wb");
+  fileHandle = fdopen(aFd, aMode);
   if (fileHandle == nullptr) {
     close(aFd);
-    Error(kPortErrCreate);
+    Error(aCode);
   }
+}
+
+void PortFileStream_t::WriteAttach(int aFd, const PortString_t& aFilename) {
+  AttachDescriptor(aFd, aFilename, "wb", kPortErrCreate);
   SetWritable();
 }
 
 void PortFileStream_t::ReadAttach(int aFd, const PortString_t& aFilename) {
-  Close();
-  filename.Set(aFilename);
-  fileHandle = fdopen(aFd, "rb");
-  if (fileHandle == nullptr) {
-    close(aFd);
-    Error(kPortErrOpen);
-  }
+  AttachDescriptor(aFd, aFilename, "rb", kPortErrOpen);
   SetReadable();
 }
 

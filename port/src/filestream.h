@@ -47,6 +47,8 @@ class PortFileStream_t : public PortStream_t {
 
  private:
   bool CloseHandle();  // true when fclose reported no failure
+  // Takes aFd over as a FILE opened with aMode; closes aFd and raises aCode when that fails.
+  void AttachDescriptor(int aFd, const PortString_t& aFilename, const char* aMode, int aCode);
 
   FILE* fileHandle;
   PortFilename_t filename;
